@@ -1,0 +1,80 @@
+// Assets: named assets of one World (audio clips, templates, and later materials, textures,
+// fonts, animators), loaded on first use from the assets directory and cached. Each module
+// registers a loader for its asset type. Asset fields in scene data name an asset; an unknown
+// name is a scene error. Depends on: core, scene/Registry.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeindex>
+
+#include "engine/scene/Registry.h"
+
+namespace eng {
+
+class World;
+
+class Assets {
+ public:
+  template <typename T>
+  using Loader = std::function<std::shared_ptr<T>(Assets&, const std::string& name, std::string& error)>;
+
+  Assets(World& world, std::filesystem::path root);
+  ~Assets();
+
+  const std::filesystem::path& Root() const { return root; }
+  World& GetWorld() { return world; }
+
+  template <typename T>
+  void RegisterLoader(Loader<T> loader) {
+    loaders[std::type_index(typeid(T))] = [loader](Assets& a, const std::string& n, std::string& e) {
+      return std::static_pointer_cast<void>(loader(a, n, e));
+    };
+  }
+
+  // The cached asset, or a newly loaded one; nullptr with `error` set when it cannot load.
+  template <typename T>
+  std::shared_ptr<T> Load(const std::string& name, std::string& error) {
+    return std::static_pointer_cast<T>(LoadErased(std::type_index(typeid(T)), name, error));
+  }
+  // The same, logging the problem.
+  template <typename T>
+  std::shared_ptr<T> Load(const std::string& name) {
+    std::string error;
+    auto a = Load<T>(name, error);
+    if (!a) LogFailure(name, error);
+    return a;
+  }
+
+  // Runs before the store goes away (templates free their dormant objects here).
+  void AddShutdownHook(std::function<void()> fn) { shutdownHooks.push_back(std::move(fn)); }
+
+ private:
+  std::shared_ptr<void> LoadErased(std::type_index type, const std::string& name, std::string& error);
+  void LogFailure(const std::string& name, const std::string& error);
+
+  World& world;
+  std::filesystem::path root;
+  std::map<std::type_index, std::function<std::shared_ptr<void>(Assets&, const std::string&, std::string&)>> loaders;
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
+  std::set<std::pair<std::type_index, std::string>> loading;  // catches a template that contains itself
+  std::vector<std::function<void()>> shutdownHooks;
+};
+
+// Asset fields: a shared pointer to a registered asset type, written as the asset's name.
+template <typename T>
+struct FieldTraits<std::shared_ptr<T>> {
+  static void Load(std::shared_ptr<T>& out, const nlohmann::json& j, FieldContext& ctx) {
+    if (j.is_null()) return void(out.reset());
+    if (!j.is_string()) return ctx.Error("expected an asset name, got " + detail::JsonTypeName(j));
+    std::string error;
+    out = ctx.GetAssets().template Load<T>(j.get<std::string>(), error);
+    if (!out) ctx.Error("asset \"" + j.get<std::string>() + "\": " + error);
+  }
+};
+
+}  // namespace eng

@@ -1,0 +1,58 @@
+// SceneLoader: turns scene and template JSON into object trees that are not yet live.
+// Every object of a file exists and holds its data before any reference is resolved, and
+// nothing goes live (no callbacks) until the caller activates the result, so a file with an
+// error leaves the running game untouched. Errors name the file, the object path and the
+// field. Also: templates (a single object tree kept dormant and copied by Instantiate).
+// Depends on: core, scene/Registry, scene/Assets, nlohmann-json.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/scene/Assets.h"
+
+namespace eng {
+
+struct ProjectSettings;
+
+class SceneLoader {
+ public:
+  // Builds the dormant roots of an object list; on failure returns nothing, frees what it
+  // built and sets `error` to "<file>: <object path>: <field>: <problem>".
+  static std::optional<std::vector<Object*>> Build(World& world, const nlohmann::json& objects,
+                                                   const std::string& fileLabel, std::string& error);
+  // Reads and parses a JSON file; the error names the file.
+  static std::optional<nlohmann::json> ReadJson(const std::filesystem::path& path, const std::string& label,
+                                                std::string& error);
+};
+
+// A template: one object tree kept dormant in its World and copied by Instantiate.
+class Template {
+ public:
+  Template(World& inWorld, Object* inPrototype, std::string inName)
+      : world(&inWorld), prototype(inPrototype), name(std::move(inName)) {}
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
+
+  const Object* Prototype() const { return prototype; }
+  const std::string& Name() const { return name; }
+  // A live copy under `parent` (or at the root), at the template's own local transform.
+  Object* Instantiate(Object* parent = nullptr) const;
+  Object* Instantiate(Vec3 position, Quat rotation, Object* parent = nullptr) const;
+
+ private:
+  friend void RegisterTemplateLoader(Assets&);
+  World* world;
+  Object* prototype;
+  std::string name;
+};
+
+// Makes templates loadable as assets (assets/templates/<name>.json).
+void RegisterTemplateLoader(Assets& assets);
+
+}  // namespace eng

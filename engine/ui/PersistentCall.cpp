@@ -1,0 +1,161 @@
+// PersistentCall loading (checked against the registry) and invocation.
+#include "engine/ui/PersistentCall.h"
+
+#include <cstdint>
+
+namespace eng {
+namespace {
+
+using nlohmann::json;
+
+const char* KindName(OpArgKind kind) {
+  switch (kind) {
+    case OpArgKind::None:
+      return "no argument";
+    case OpArgKind::Int:
+      return "an integer";
+    case OpArgKind::Float:
+      return "a number";
+    case OpArgKind::String:
+      return "a text";
+    case OpArgKind::Object:
+      return "an object path";
+  }
+  return "?";
+}
+
+// Reads `arg` for an operation of `kind`; object paths are only checked for shape here and
+// returned in `objectPath` to resolve later. False after reporting a mismatch.
+bool ReadArg(const json* arg, OpArgKind kind, const std::string& opLabel, OpArg& out, std::string& objectPath,
+             FieldContext& ctx) {
+  bool given = arg && !arg->is_null();
+  auto mismatch = [&] {
+    ctx.Error(opLabel + " takes " + KindName(kind) + ", got " +
+              (given ? detail::JsonTypeName(*arg) : "none"));
+    return false;
+  };
+  if (kind == OpArgKind::None) return given ? mismatch() : true;
+  if (!given) return mismatch();
+  switch (kind) {
+    case OpArgKind::Int:
+      if (arg->is_boolean()) {
+        out = arg->get<bool>() ? 1 : 0;
+        return true;
+      }
+      if (!arg->is_number_integer()) return mismatch();
+      {
+        bool inRange = arg->is_number_unsigned()
+                           ? arg->get<uint64_t>() <= INT32_MAX
+                           : arg->get<int64_t>() >= INT32_MIN && arg->get<int64_t>() <= INT32_MAX;
+        if (!inRange) {
+          ctx.Error(opLabel + " takes an integer; " + arg->dump() + " is out of range");
+          return false;
+        }
+      }
+      out = static_cast<int>(arg->get<int64_t>());
+      return true;
+    case OpArgKind::Float:
+      if (!arg->is_number()) return mismatch();
+      out = arg->get<float>();
+      return true;
+    case OpArgKind::String:
+      if (!arg->is_string()) return mismatch();
+      out = arg->get<std::string>();
+      return true;
+    case OpArgKind::Object:
+      if (!arg->is_string() || arg->get<std::string>().empty()) return mismatch();
+      objectPath = arg->get<std::string>();
+      return true;
+    case OpArgKind::None:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PersistentCall::Invoke() const {
+  Component* c = target.Get();
+  if (!c || !c->Type()) return false;
+  // By name on the live component's own type, so a derived type's override is the one called.
+  const OperationInfo* info = c->Type()->FindOperation(op);
+  if (!info) return false;
+  info->call(*c, arg);
+  return true;
+}
+
+void FieldTraits<PersistentCall>::Load(PersistentCall& out, const json& j, FieldContext& ctx) {
+  if (!j.is_object())
+    return ctx.Error("expected a call {\"target\", \"component\", \"op\", \"arg\"}, got " +
+                     detail::JsonTypeName(j));
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "target" || key == "component" || key == "op" || key == "arg") continue;
+    ctx.PushField("." + key);
+    ctx.Error("unknown key");
+    ctx.PopField();
+    return;
+  }
+  auto readText = [&](const char* key, std::string& dst) {
+    ctx.PushField(std::string(".") + key);
+    if (!j.contains(key)) {
+      ctx.Error("missing");
+    } else if (!j[key].is_string()) {
+      ctx.Error("expected a text, got " + detail::JsonTypeName(j[key]));
+    } else if (j[key].get<std::string>().empty()) {
+      ctx.Error("is empty");
+    } else {
+      dst = j[key].get<std::string>();
+    }
+    ctx.PopField();
+    return !dst.empty();
+  };
+  std::string targetPath;
+  if (!readText("target", targetPath) || !readText("component", out.component) || !readText("op", out.op))
+    return;
+
+  // Everything but the objects is known now: report it against the field that is wrong.
+  const TypeInfo* type = Registry::Global().Find(out.component);
+  if (!type) {
+    ctx.PushField(".component");
+    ctx.Error("unknown component type \"" + out.component + "\"");
+    ctx.PopField();
+    return;
+  }
+  const OperationInfo* info = type->FindOperation(out.op);
+  if (!info) {
+    ctx.PushField(".op");
+    ctx.Error(out.component + " has no operation \"" + out.op + "\"");
+    ctx.PopField();
+    return;
+  }
+  std::string argPath;
+  ctx.PushField(".arg");
+  bool argOk = ReadArg(j.contains("arg") ? &j["arg"] : nullptr, info->arg, out.component + "." + out.op,
+                       out.arg, argPath, ctx);
+  ctx.PopField();
+  if (!argOk) return;
+
+  // The vector of calls is sized before its elements load, so `out` keeps its address.
+  PersistentCall* call = &out;
+  FieldContext* c = &ctx;
+  ctx.PushField(".target");
+  ctx.ResolveObject(targetPath, [call, c, targetPath](Object& o) {
+    Component* comp = o.GetComponentByTypeName(call->component);
+    if (!comp) return c->Error("object " + targetPath + " has no " + call->component + " component");
+    call->target = Ref<Component>(comp);
+  });
+  ctx.PopField();
+  if (!argPath.empty()) {
+    ctx.PushField(".arg");
+    ctx.ResolveObject(argPath, [call](Object& o) { call->arg = Ref<Object>(&o); });
+    ctx.PopField();
+  }
+}
+
+void FieldTraits<PersistentCall>::Remap(PersistentCall& call, const RefRemap& remap) {
+  FieldTraits<Ref<Component>>::Remap(call.target, remap);
+  if (auto* object = std::get_if<Ref<Object>>(&call.arg)) FieldTraits<Ref<Object>>::Remap(*object, remap);
+}
+
+}  // namespace eng

@@ -1,0 +1,55 @@
+#include "game/economy/CoinManager.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "engine/core/World.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/scene/Registry.h"
+
+namespace {
+
+int Saturate(int64_t v) {
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+void CoinManager::OnCreate() {
+  if (Instance) {
+    world().Destroy(&object());
+    return;
+  }
+  Instance = this;
+  world().DontDestroyOnLoad(&object());
+  coins = world().prefs().GetInt(CoinsKey, initialCoins);
+  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(coins);
+}
+
+void CoinManager::AddCoins(int amount) {
+  coins = Saturate(static_cast<int64_t>(coins) + amount);
+  SaveCoins();
+  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(coins);
+}
+
+bool CoinManager::TrySpendCoins(int amount) {
+  if (coins < amount) return false;
+  coins = Saturate(static_cast<int64_t>(coins) - amount);
+  SaveCoins();
+  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(coins);
+  return true;
+}
+
+void CoinManager::SaveCoins() {
+  world().prefs().SetInt(CoinsKey, coins);
+  world().prefs().Save();
+}
+
+void CoinManager::Register() {
+  eng::Registry::Global()
+      .Add<CoinManager>("CoinManager")
+      .Field("initialCoins", &CoinManager::initialCoins)
+      .Op("AddCoins", &CoinManager::AddCoins);
+}

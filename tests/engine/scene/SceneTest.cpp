@@ -1,0 +1,212 @@
+// Scene files: every shipped scene loads, broken files are refused with the file, object path
+// and field named, references resolve, and Instantiate remaps references inside the copy.
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/SceneLoader.h"
+#include "engine/scene/SceneManager.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+enum class Mood { Calm, Angry };
+
+struct Slot {
+  std::string label;
+  eng::Ref<eng::Object> target;
+  static void Describe(eng::RecordBuilder<Slot>& b) {
+    b.Field("label", &Slot::label).Field("target", &Slot::target);
+  }
+};
+
+class Probe : public eng::Component {
+ public:
+  int count = 0;
+  float speed = 1;
+  bool flag = false;
+  std::string text;
+  eng::Vec3 offset;
+  eng::Color tint;
+  Mood mood = Mood::Calm;
+  eng::Ref<eng::Object> other;
+  eng::Ref<Probe> peer;
+  std::vector<Slot> slots;
+  std::vector<int> numbers;
+};
+
+}  // namespace
+
+template <>
+struct eng::EnumNames<Mood> {
+  static constexpr const char* kNames[] = {"Calm", "Angry"};
+  static constexpr const char* const* names = kNames;
+  static constexpr size_t count = 2;
+};
+
+namespace {
+
+void Register() {
+  eng::RegisterOnce("test.scene", [] {
+    eng::Registry::Global()
+        .Add<Probe>("Probe")
+        .Field("count", &Probe::count)
+        .Field("speed", &Probe::speed)
+        .Field("flag", &Probe::flag)
+        .Field("text", &Probe::text)
+        .Field("offset", &Probe::offset)
+        .Field("tint", &Probe::tint)
+        .Field("mood", &Probe::mood)
+        .Field("other", &Probe::other)
+        .Field("peer", &Probe::peer)
+        .Field("slots", &Probe::slots)
+        .Field("numbers", &Probe::numbers);
+  });
+}
+
+class Scenes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Register();
+    world = test::MakeWorld(dir.Path());
+  }
+  test::TempDir dir;
+  std::unique_ptr<eng::World> world;
+};
+
+TEST_F(Scenes, EveryShippedSceneLoads) {
+  auto& scenes = world->scenes();
+  ASSERT_GE(scenes.SceneCountInBuild(), 4);
+  for (int i = 0; i < scenes.SceneCountInBuild(); ++i) {
+    eng::LogCapture logs;
+    EXPECT_TRUE(scenes.LoadSceneNow(i)) << scenes.LastError();
+    world->StepFrames(3);
+    EXPECT_EQ(logs.Count(eng::LogLevel::Error), 0u) << scenes.Project().buildOrder[i];
+    EXPECT_EQ(scenes.ActiveSceneIndex(), i);
+  }
+  EXPECT_EQ(scenes.Project().buildOrder[0], "Loading");
+}
+
+TEST_F(Scenes, FieldsOfEveryKindAndReferencesLoad) {
+  const char* scene = R"({"objects": [
+    {"name": "A", "tag": "Player", "layer": "UI", "position": [1, 2, 3], "rotation": [0, 90, 0],
+     "components": [{"type": "Probe", "count": 7, "speed": 2.5, "flag": true, "text": "hi",
+                     "offset": [1, 0, -1], "tint": "#ff000080", "mood": "Angry",
+                     "other": "/B/C", "peer": "/B/C", "numbers": [1, 2, 3],
+                     "slots": [{"label": "x", "target": "/A"}, {"label": "y", "target": "/B"}]}]},
+    {"name": "B", "children": [{"name": "C", "active": false, "components": [{"type": "Probe", "mood": 0}]}]}
+  ]})";
+  ASSERT_TRUE(test::LoadSceneText(*world, scene)) << world->scenes().LastError();
+  eng::Object* a = world->FindByPath("/A");
+  auto* p = a->GetComponent<Probe>();
+  EXPECT_EQ(a->tag, "Player");
+  EXPECT_EQ(a->layer, world->scenes().Project().LayerIndex("UI"));
+  EXPECT_NEAR(a->transform().Forward().x, 1.0f, 1e-5f);
+  EXPECT_EQ(p->count, 7);
+  EXPECT_FLOAT_EQ(p->speed, 2.5f);
+  EXPECT_TRUE(p->flag);
+  EXPECT_EQ(p->text, "hi");
+  EXPECT_EQ(p->offset, (eng::Vec3{1, 0, -1}));
+  EXPECT_NEAR(p->tint.a, 128 / 255.0f, 1e-6f);
+  EXPECT_EQ(p->mood, Mood::Angry);
+  EXPECT_EQ(p->other.Get(), world->FindByPath("/B/C"));
+  EXPECT_EQ(p->peer.Get(), world->FindByPath("/B/C")->GetComponent<Probe>());
+  ASSERT_EQ(p->slots.size(), 2u);
+  EXPECT_EQ(p->slots[1].target.Get(), world->FindByPath("/B"));
+  EXPECT_EQ(p->numbers, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Scenes, BrokenFilesAreRefusedWithFileObjectAndField) {
+  struct Case {
+    const char* json;
+    std::vector<std::string> fragments;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+       {"/A", "unknown component type \"Nope\""}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "cuont": 1}]}]})",
+       {"/A", "Probe.cuont", "unknown field"}},
+      {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "count": "3"}]}]}]})",
+       {"/A/B", "Probe.count", "expected an integer"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "other": "/Missing"}]}]})",
+       {"/A", "Probe.other", "no object at \"/Missing\""}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "peer": "/B"}]}, {"name": "B"}]})",
+       {"/A", "Probe.peer", "no component"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "slots": [{"label": 3}]}]}]})",
+       {"/A", "Probe.slots[0].label", "expected a text"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "mood": "Sleepy"}]}]})",
+       {"Probe.mood", "Sleepy"}},
+      {R"({"objects": [{"name": "A", "tag": "Bogus"}]})", {"/A", "tag", "unknown tag"}},
+      {R"({"objects": [{"name": "A", "layer": "Nowhere"}]})", {"/A", "layer", "unknown layer"}},
+      {R"({"objects": [{"name": "A", "postion": [0, 0, 0]}]})", {"/A", "postion", "unknown key"}},
+      {R"({"objects": [{"name": "A", "position": [0, 0]}]})", {"/A", "position", "3 numbers"}},
+      {R"({"objects": [{"components": []}]})", {"non-empty \"name\""}},
+      {R"({"objects": [ {"name": "A",, ]})", {"not valid JSON"}},
+      {R"([1, 2])", {"\"objects\" list"}},
+  };
+  const char* good = R"({"objects": [{"name": "Keep", "components": [{"type": "Probe"}]}]})";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    ASSERT_TRUE(test::LoadSceneText(*world, good, "Good"));
+    eng::LogCapture logs;
+    EXPECT_FALSE(test::LoadSceneText(*world, c.json, "Broken"));
+    const std::string& error = world->scenes().LastError();
+    EXPECT_NE(error.find("Broken.json"), std::string::npos) << error;
+    for (const auto& f : c.fragments) EXPECT_NE(error.find(f), std::string::npos) << error;
+    EXPECT_TRUE(logs.Contains(eng::LogLevel::Error, "scene \"Broken\" does not load"));
+    // The running scene is untouched.
+    EXPECT_EQ(world->scenes().ActiveSceneName(), "Good");
+    EXPECT_NE(world->FindByPath("/Keep"), nullptr);
+  }
+}
+
+TEST_F(Scenes, InstantiateRemapsReferencesInsideTheCopyOnly) {
+  const char* scene = R"({"objects": [
+    {"name": "Outside"},
+    {"name": "Root", "components": [{"type": "Probe", "other": "/Root/Child", "peer": "/Root/Child",
+                                      "slots": [{"label": "out", "target": "/Outside"}, {"label": "in", "target": "/Root"}]}],
+     "children": [{"name": "Child", "components": [{"type": "Probe", "other": "/Outside"}]}]}
+  ]})";
+  ASSERT_TRUE(test::LoadSceneText(*world, scene));
+  eng::Object* original = world->FindByPath("/Root");
+  eng::Object* copy = world->Instantiate(*original, {5, 0, 0}, eng::Quat::Identity());
+  auto* p = copy->GetComponent<Probe>();
+  eng::Object* copyChild = copy->Find("Child");
+  ASSERT_NE(copyChild, nullptr);
+  EXPECT_EQ(p->other.Get(), copyChild);
+  EXPECT_EQ(p->peer.Get(), copyChild->GetComponent<Probe>());
+  EXPECT_EQ(p->slots[0].target.Get(), world->FindByPath("/Outside"));
+  EXPECT_EQ(p->slots[1].target.Get(), copy);
+  EXPECT_EQ(copyChild->GetComponent<Probe>()->other.Get(), world->FindByPath("/Outside"));
+  EXPECT_EQ(copy->transform().Position(), (eng::Vec3{5, 0, 0}));
+  // The original is untouched.
+  EXPECT_EQ(original->GetComponent<Probe>()->other.Get(), original->Find("Child"));
+}
+
+TEST_F(Scenes, LoadRequestsHappenAtTheFlushAndAsyncOnTheNextFrame) {
+  auto& scenes = world->scenes();
+  ASSERT_TRUE(scenes.LoadSceneNow("Loading"));
+  scenes.LoadScene("MainMenu");
+  EXPECT_EQ(scenes.ActiveSceneName(), "Loading");
+  world->Step(test::kFrame);
+  EXPECT_EQ(scenes.ActiveSceneName(), "MainMenu");
+  // Asked for from inside a frame, an asynchronous load completes at the next frame's flush.
+  std::shared_ptr<eng::AsyncOperation> op;
+  eng::Object* asker = world->CreateObject("Asker");
+  world->DelayedCall(
+      0, [&] { op = scenes.LoadSceneAsync(2); }, false, asker);
+  world->Step(test::kFrame);
+  ASSERT_TRUE(op);
+  EXPECT_FALSE(op->isDone);
+  EXPECT_EQ(scenes.ActiveSceneName(), "MainMenu");
+  world->Step(test::kFrame);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_FALSE(op->failed);
+  EXPECT_EQ(scenes.ActiveSceneName(), "PlayGround");
+  EXPECT_EQ(scenes.ActiveSceneIndex(), 2);
+  eng::LogCapture logs;
+  EXPECT_FALSE(scenes.LoadSceneNow("Nowhere"));
+  EXPECT_TRUE(logs.Contains(eng::LogLevel::Error, "\"Nowhere\" is not in the build order"));
+}
+
+}  // namespace
