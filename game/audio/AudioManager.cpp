@@ -54,28 +54,26 @@ void AudioManager::Play(const std::string& soundName, float volume) {
   currentDuckRoutine = StartRoutine(DuckMusicVolumeLerp(it->second->length));
 }
 
+bool AudioManager::FadeStep(float& elapsed, float start, float target) {
+  elapsed += world().time().unscaledDeltaTime;
+  float t = std::clamp(elapsed / fadeDuration, 0.0f, 1.0f);
+  if (musicSource) musicSource->volume = start + (target - start) * t;
+  return elapsed >= fadeDuration;
+}
+
 eng::Routine AudioManager::DuckMusicVolumeLerp(float sfxLength) {
   const float duckLevel = std::min(duckVolume, userMusicVolume);
   if (fadeDuration > 0) {
     float elapsed = 0;
-    const float start = userMusicVolume;
-    while (elapsed < fadeDuration) {
-      elapsed += world().time().unscaledDeltaTime;
-      float t = std::clamp(elapsed / fadeDuration, 0.0f, 1.0f);
-      if (musicSource) musicSource->volume = start + (duckLevel - start) * t;
-      co_await eng::NextFrame();
-    }
+    while (!FadeStep(elapsed, userMusicVolume, duckLevel)) co_await eng::NextFrame();
+    co_await eng::NextFrame();
   }
   co_await eng::WaitSeconds(sfxLength);
   if (fadeDuration > 0) {
+    // The target is read anew at every step: a volume set during the duck is where it ends.
     float elapsed = 0;
-    const float start = duckLevel;
-    while (elapsed < fadeDuration) {
-      elapsed += world().time().unscaledDeltaTime;
-      float t = std::clamp(elapsed / fadeDuration, 0.0f, 1.0f);
-      if (musicSource) musicSource->volume = start + (userMusicVolume - start) * t;
-      co_await eng::NextFrame();
-    }
+    while (!FadeStep(elapsed, duckLevel, userMusicVolume)) co_await eng::NextFrame();
+    co_await eng::NextFrame();
   }
   if (musicSource) musicSource->volume = userMusicVolume;
 }

@@ -58,6 +58,8 @@ class AudioManager : public eng::Component {
  private:
   void OnSceneLoaded(const eng::Scene& scene, eng::LoadSceneMode mode);
   eng::Routine DuckMusicVolumeLerp(float sfxLength);
+  // One frame of a real-time music fade; true once the fade has run its full length.
+  bool FadeStep(float& elapsed, float start, float target);
 
   std::unordered_map<std::string, std::shared_ptr<eng::AudioClip>> clipDict;
   std::unordered_map<std::string, std::shared_ptr<eng::AudioClip>> musicDict;
