@@ -4,6 +4,8 @@
 #include "game/audio/AudioManager.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/CoinUI.h"
+// workers: includes
+// base and hud: includes
 
 void RegisterGameComponents() {
   eng::RegisterOnce("game", [] {
@@ -11,5 +13,7 @@ void RegisterGameComponents() {
     CoinManager::Register();
     CoinUI::Register();
     AudioManager::Register();
+    // workers: registrations
+    // base and hud: registrations
   });
 }

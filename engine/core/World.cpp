@@ -11,6 +11,8 @@
 
 namespace eng {
 
+void AddEngineSystems(World& world);  // engine/scene/EngineComponents.cpp
+
 struct RoutineEntry {
   uint64_t id = 0;
   Routine::HandleType handle;
@@ -82,6 +84,7 @@ World::World(WorldConfig config) : cfg(std::move(config)), rng(cfg.seed) {
   sceneManager = std::make_unique<SceneManager>(*this);
   clock.fixedDeltaTime = sceneManager->Project().fixedStep;
   NewScene("Untitled", -1);
+  AddEngineSystems(*this);
 }
 
 World::~World() {

@@ -1,0 +1,124 @@
+// Navigation: the navigation mesh built from the scene's static colliders when a scene loads
+// (Recast), nearest-point sampling within a true radius and an area mask (Detour), and agents
+// moved by a crowd (DetourCrowd) every frame after OnUpdate. Operations on a disabled or
+// off-mesh agent do nothing. Depends on: core, physics (static colliders), Recast/Detour.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
+
+namespace eng {
+
+constexpr int kAllAreas = -1;
+
+struct NavMeshHit {
+  Vec3 position;
+  float distance = 0;
+  bool hit = false;
+  int mask = 0;  // the area bit of the polygon found
+};
+
+enum class NavMeshPathStatus { PathComplete, PathPartial, PathInvalid };
+enum class ObstacleAvoidanceType { None, LowQuality, MediumQuality, GoodQuality, HighQuality };
+
+// Marks the static colliders of its object (and children) as an area other than walkable 0.
+class NavMeshArea : public Component {
+ public:
+  int area = 0;           // 0..15; polygons get flag 1 << area
+  bool notWalkable = false;
+};
+
+class NavMeshAgent : public Component {
+ public:
+  float speed = 3.5f;
+  float angularSpeed = 120;
+  float acceleration = 8;
+  float stoppingDistance = 0;
+  float radius = 0.5f;
+  float height = 2;
+  float baseOffset = 0;
+  bool autoBraking = true;
+  bool updatePosition = true;
+  bool updateRotation = true;
+  bool updateUpAxis = true;
+  int areaMask = kAllAreas;
+  int avoidancePriority = 50;  // 0 most important .. 99 least
+  ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::HighQuality;
+
+  // False (doing nothing) when disabled or off the mesh.
+  bool SetDestination(Vec3 target);
+  Vec3 Destination() const;
+  bool PathPending() const;
+  bool HasPath() const;
+  NavMeshPathStatus PathStatus() const;
+  // Along the path to the destination; infinity while unknown.
+  float RemainingDistance() const;
+  bool IsOnNavMesh() const;
+  Vec3 Velocity() const;
+  bool IsStopped() const;
+  void SetStopped(bool stopped);
+  void ResetPath();
+  // Moves the agent to the nearest mesh point; false when none is near.
+  bool Warp(Vec3 position);
+  // Re-reads speed, acceleration, radius, priority, avoidance after changes in code.
+  void ApplySettings();
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~NavMeshAgent() override;
+
+  struct Impl;
+  Impl* impl = nullptr;
+};
+
+class NavMeshObstacle : public Component {
+ public:
+  Vec3 center;
+  Vec3 size = Vec3::One();
+  bool carving = false;
+};
+
+// Settings of the mesh build; scene data may override them on a NavMeshSettings component.
+struct NavBuildSettings {
+  float cellSize = 0.25f;
+  float cellHeight = 0.1f;
+  float agentRadius = 0.5f;
+  float agentHeight = 2.0f;
+  float agentClimb = 0.5f;
+  float maxSlope = 45.0f;
+};
+
+class NavMeshSettings : public Component {
+ public:
+  NavBuildSettings settings;
+};
+
+class NavigationSystem : public WorldSystem {
+ public:
+  explicit NavigationSystem(World& world);
+  ~NavigationSystem() override;
+  static NavigationSystem& Of(World& world);
+
+  // Builds the mesh from the active scene's static colliders (also done at every scene load).
+  bool Build();
+  bool HasMesh() const;
+  double LastBuildMilliseconds() const;
+  // The nearest mesh point within `maxDistance` (a true radius) of an allowed area.
+  bool SamplePosition(Vec3 source, NavMeshHit& outHit, float maxDistance, int areaMask = kAllAreas);
+
+  void Update(float deltaTime) override;
+  void SceneLoaded(Scene& scene) override;
+
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+// Registers this module's component types (called by the engine's registration).
+void RegisterNavComponents();
+
+}  // namespace eng

@@ -1,0 +1,137 @@
+// Physics: colliders, trigger volumes, rigid bodies and scene queries over Bullet.
+// Colliders follow their objects' transforms every physics step; simulated (non-kinematic)
+// bodies write their pose back. Trigger enter/exit are diffed per physics step from the real
+// (narrow-phase) overlapping pairs and sent to the components of both objects, for
+// trigger-trigger pairs too. Layers and their collision matrix come from assets/project.json.
+// Depends on: core, scene (project settings), Bullet.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
+
+namespace eng {
+
+class Rigidbody;
+class PhysicsSystem;
+
+enum class QueryTriggers { Ignore, Collide };
+enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
+
+// The base of every collider. Enabled = the component's enabled flag. `center` is in the
+// object's local space; sizes are scaled by the object's world scale.
+class Collider : public Component {
+ public:
+  bool isTrigger = false;
+  Vec3 center;
+
+  // The rigid body on this object or a parent, if any; a collider without one is static.
+  Rigidbody* AttachedRigidbody() const;
+  // The world-space bounding box (for navigation mesh builds and debugging).
+  void WorldBounds(Vec3& outMin, Vec3& outMax) const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Collider() override;
+
+  // Physics internals.
+  struct Impl;
+  Impl* impl = nullptr;
+};
+
+class BoxCollider : public Collider {
+ public:
+  Vec3 size = Vec3::One();
+};
+
+class SphereCollider : public Collider {
+ public:
+  float radius = 0.5f;
+};
+
+// Axis along the object's local x (0), y (1) or z (2).
+class CapsuleCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  float height = 2.0f;
+  int direction = 1;
+};
+
+// A static triangle mesh in the object's local space; or, with `plane` set, a flat square of
+// `planeSize` metres centred on the object (the ground).
+class MeshCollider : public Collider {
+ public:
+  std::vector<Vec3> vertices;
+  std::vector<int> indices;  // three per triangle
+  bool plane = false;
+  float planeSize = 10.0f;
+};
+
+class Rigidbody : public Component {
+ public:
+  float mass = 1;
+  float drag = 0;
+  float angularDrag = 0.05f;
+  bool useGravity = true;
+  bool isKinematic = false;
+  bool detectCollisions = true;
+  bool freezeRotation = false;
+
+  Vec3 Velocity() const;
+  void SetVelocity(Vec3 v);
+  Vec3 AngularVelocity() const;
+  void SetAngularVelocity(Vec3 v);
+  void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
+  // Kinematic bodies move to this pose at the next step.
+  void MovePosition(Vec3 position);
+
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Rigidbody() override;
+
+  struct Impl;
+  Impl* impl = nullptr;
+};
+
+struct RaycastHit {
+  Collider* collider = nullptr;
+  Vec3 point;
+  Vec3 normal;
+  float distance = 0;
+};
+
+constexpr uint32_t kAllLayers = 0xffffffffu;
+
+// The World's physics; added to every World by the engine. Queries see colliders as of the
+// last step (or as placed since, for static ones moved in code: call SyncTransforms()).
+class PhysicsSystem : public WorldSystem {
+ public:
+  explicit PhysicsSystem(World& world);
+  ~PhysicsSystem() override;
+  static PhysicsSystem& Of(World& world);
+
+  Vec3 gravity{0, -9.81f, 0};
+
+  bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& outHit,
+               uint32_t layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Collide);
+  std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask = kAllLayers,
+                                       QueryTriggers triggers = QueryTriggers::Collide);
+  bool CheckSphere(Vec3 center, float radius, uint32_t layerMask = kAllLayers,
+                   QueryTriggers triggers = QueryTriggers::Ignore);
+  // Pushes every collider's transform to the simulation now.
+  void SyncTransforms();
+
+  void PhysicsStep(float fixedDelta) override;
+
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+// Registers this module's component types (called by the engine's registration).
+void RegisterPhysicsComponents();
+
+}  // namespace eng

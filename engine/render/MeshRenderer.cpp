@@ -1,0 +1,48 @@
+#include "engine/render/MeshRenderer.h"
+
+#include "engine/scene/Registry.h"
+
+template <>
+struct eng::EnumNames<eng::PrimitiveMesh> {
+  static constexpr const char* kNames[] = {"Box", "Sphere", "Capsule", "Cylinder", "Plane", "Quad"};
+  static constexpr const char* const* names = kNames;
+  static constexpr size_t count = 6;
+};
+
+template <>
+struct eng::EnumNames<eng::ShadowMode> {
+  static constexpr const char* kNames[] = {"Off", "On", "TwoSided", "ShadowsOnly"};
+  static constexpr const char* const* names = kNames;
+  static constexpr size_t count = 4;
+};
+
+namespace eng {
+
+template <>
+struct FieldTraits<Material> {
+  static void Load(Material& out, const nlohmann::json& j, FieldContext& ctx) {
+    if (!j.is_object()) return ctx.Error("expected a material record");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      ctx.PushField("." + it.key());
+      if (it.key() == "shader") FieldTraits<std::string>::Load(out.shader, it.value(), ctx);
+      else if (it.key() == "color") FieldTraits<Color>::Load(out.color, it.value(), ctx);
+      else if (it.key() == "mainTexture") FieldTraits<std::string>::Load(out.mainTexture, it.value(), ctx);
+      else if (it.key() == "textureOffset") FieldTraits<Vec2>::Load(out.textureOffset, it.value(), ctx);
+      else if (it.key() == "textureScale") FieldTraits<Vec2>::Load(out.textureScale, it.value(), ctx);
+      else ctx.Error("unknown field");
+      ctx.PopField();
+    }
+  }
+};
+
+void RegisterRenderComponents() {
+  auto& r = Registry::Global();
+  r.Add<MeshRenderer>("MeshRenderer")
+      .Field("mesh", &MeshRenderer::mesh)
+      .Field("material", &MeshRenderer::material)
+      .Field("shadowCastingMode", &MeshRenderer::shadowCastingMode)
+      .Field("receiveShadows", &MeshRenderer::receiveShadows);
+  r.Add<SkinnedMeshRenderer>("SkinnedMeshRenderer").Base<MeshRenderer>();
+}
+
+}  // namespace eng
