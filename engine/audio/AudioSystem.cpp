@@ -127,8 +127,11 @@ void AudioSystem::Unregister(AudioSource* source) {
 }
 
 void AudioSystem::NoteStarted(const std::string& clipName) {
-  startedSinceTake.push_back(clipName);
-  startedAll.push_back(clipName);
+  // A long session must not grow without bound: keep the most recent starts.
+  for (auto* list : {&startedSinceTake, &startedAll}) {
+    if (list->size() >= kStartedHistory) list->erase(list->begin(), list->begin() + kStartedHistory / 2);
+    list->push_back(clipName);
+  }
 }
 
 }  // namespace eng

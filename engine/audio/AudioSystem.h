@@ -71,7 +71,8 @@ class AudioSystem {
 
   // Names of clips started since the last call (state snapshots).
   std::vector<std::string> TakeStartedSounds();
-  // Every clip start since the World began, in order (tests).
+  // The most recent clip starts (up to kStartedHistory), oldest first (tests).
+  static constexpr size_t kStartedHistory = 4096;
   const std::vector<std::string>& StartedSounds() const { return startedAll; }
 
   // True with the mixer backend (a real device or SDL's dummy driver).
