@@ -5,7 +5,18 @@
 #include "game/economy/CoinManager.h"
 #include "game/economy/CoinUI.h"
 // workers: includes
+#include "game/workers/AIManager.h"
+#include "game/workers/DestinationNotifier.h"
+#include "game/workers/StraightLooper.h"
+#include "game/workers/WorkerSelectable.h"
 // base and hud: includes
+#include "game/base/BaseSlot.h"
+#include "game/base/BaseSlotManager.h"
+#include "game/base/BaseSlotTrigger.h"
+#include "game/base/BaseTrigger.h"
+#include "game/economy/CoinGenerator.h"
+#include "game/economy/WorkerTriggerUI.h"
+#include "game/hud/UIManager.h"
 
 void RegisterGameComponents() {
   eng::RegisterOnce("game", [] {
@@ -14,6 +25,17 @@ void RegisterGameComponents() {
     CoinUI::Register();
     AudioManager::Register();
     // workers: registrations
+    AIManager::Register();
+    DestinationNotifier::Register();
+    StraightLooper::Register();
+    WorkerSelectable::Register();
     // base and hud: registrations
+    BaseSlot::Register();
+    BaseSlotManager::Register();
+    BaseSlotTrigger::Register();
+    BaseTrigger::Register();
+    CoinGenerator::Register();
+    WorkerTriggerUI::Register();
+    UIManager::Register();
   });
 }

@@ -115,6 +115,8 @@ class Component {
 
   // A request to destroy; see World::Destroy.
   bool IsDestroyed() const { return destroyRequested; }
+  // OnCreate has run (and OnDestroy has not).
+  bool IsCreated() const { return created; }
 
  private:
   friend class World;

@@ -130,7 +130,8 @@ void World::Step(float unscaledDelta) {
   }
   for (auto& fn : queue) fn();
 
-  // 2. input is fed by the frontend or the test before Step.
+  // 2. input: what the frontend or a test set since the last frame becomes this frame's state.
+  for (auto& s : systems) s->BeginFrame();
   // 3. time
   float dt = std::clamp(unscaledDelta, 0.0f, clock.maximumDeltaTime);
   clock.unscaledDeltaTime = dt;
@@ -465,6 +466,9 @@ void World::DiscardDormant(Object* root) {
 }
 
 void World::UnloadSceneObjects() {
+  // Destroys requested earlier in the frame finish first, so no tree is freed twice.
+  anyDestroyed = true;
+  Flush();
   std::vector<Object*> roots;
   for (Object* o : objects)
     if (!o->parent && !o->IsPersistent()) roots.push_back(o);
@@ -472,12 +476,13 @@ void World::UnloadSceneObjects() {
   CompactRoutines();
   for (Object* r : roots)
     if (r->registered) DisableAndDestroyCallbacks(r);
-  Flush();  // anything those callbacks destroyed
+  // Objects those callbacks destroyed; the unloaded trees are already marked, so a Destroy of
+  // one of them was a no-op and none of them is pending.
+  anyDestroyed = true;
+  Flush();
   std::erase_if(liveComponents, [](Component* c) { return c->owner->destroyRequested; });
   std::erase_if(pendingStart, [](Component* c) { return c->owner->destroyRequested; });
   std::erase_if(objects, [](Object* o) { return o->destroyRequested; });
-  std::erase_if(pendingDestroy,
-                [&](Object* o) { return std::find(roots.begin(), roots.end(), o) != roots.end(); });
   for (Object* r : roots) FinalizeDestroy(r, false);
 }
 

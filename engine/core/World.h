@@ -40,6 +40,8 @@ struct Scene {
 class WorldSystem {
  public:
   virtual ~WorldSystem() = default;
+  // At the start of the frame's input phase, before time advances (input publishing).
+  virtual void BeginFrame() {}
   // One fixed step of simulation, after every OnPhysicsStep; trigger dispatch belongs here.
   virtual void PhysicsStep(float /*fixedDelta*/) {}
   // After OnUpdate, with routines: tweens, animators, navigation agents.
@@ -54,7 +56,7 @@ struct WorldConfig {
   std::filesystem::path assetsDir = SKORVA_ASSETS_DIR;
   std::filesystem::path dataDir;  // empty: preferences live in memory only
   uint64_t seed = 1;
-  bool realAudio = false;         // SDL2_mixer output; otherwise the silent backend
+  bool realAudio = false;  // SDL2_mixer output; otherwise the silent backend
 };
 
 class World {
@@ -93,8 +95,10 @@ class World {
   // Keeps the object's root across scene loads.
   void DontDestroyOnLoad(Object* object);
 
-  template <typename T> T* FindObjectOfType(bool includeInactive = false) const;
-  template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+  template <typename T>
+  T* FindObjectOfType(bool includeInactive = false) const;
+  template <typename T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
   Object* FindWithTag(std::string_view tag) const;
   std::vector<Object*> FindObjectsWithTag(std::string_view tag) const;
   // "/Root/Child" over the live root objects, first match by name at each level.
@@ -115,11 +119,13 @@ class World {
   void SetFocus(bool hasFocus);
 
   // ---- systems ----
-  template <typename T> T* GetSystem() const {
+  template <typename T>
+  T* GetSystem() const {
     auto it = systemIndex.find(std::type_index(typeid(T)));
     return it == systemIndex.end() ? nullptr : static_cast<T*>(it->second);
   }
-  template <typename T, typename... A> T* AddSystem(A&&... args) {
+  template <typename T, typename... A>
+  T* AddSystem(A&&... args) {
     auto sys = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = sys.get();
     systemIndex[std::type_index(typeid(T))] = raw;
@@ -131,8 +137,8 @@ class World {
   // ---- used by the scene module, Component and Object ----
   Object* CreateDormantObject(std::string name);  // not live: no callbacks until Activate
   void Activate(const std::vector<Object*>& roots, Scene* scene);
-  void DestroyImmediate(Object* object);          // runs OnDisable/OnDestroy now and frees
-  void DiscardDormant(Object* root);              // frees a tree that never went live
+  void DestroyImmediate(Object* object);  // runs OnDisable/OnDestroy now and frees
+  void DiscardDormant(Object* root);      // frees a tree that never went live
   Scene* ActiveScene() const { return activeScene; }
   Scene* PersistentScene() const { return persistentScene.get(); }
   Scene* NewScene(std::string name, int buildIndex);  // becomes the active scene
@@ -155,7 +161,7 @@ class World {
  private:
   struct DelayedEntry {
     CallId id = 0;
-    Handle owner;          // component for Invoke, or the linked object; empty slot: free
+    Handle owner;  // component for Invoke, or the linked object; empty slot: free
     bool linked = false;
     std::string op;
     std::function<void()> fn;
@@ -197,7 +203,7 @@ class World {
   std::vector<Object*> objects;            // live, creation order
   std::vector<Component*> liveComponents;  // live, creation order
   std::vector<Component*> pendingStart;
-  std::vector<Object*> pendingDestroy;     // roots of destroyed trees
+  std::vector<Object*> pendingDestroy;  // roots of destroyed trees
   std::vector<Component*> pendingComponentDestroy;
   bool anyDestroyed = false;
   uint64_t nextSequence = 1;

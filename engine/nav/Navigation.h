@@ -2,6 +2,10 @@
 // (Recast), nearest-point sampling within a true radius and an area mask (Detour), and agents
 // moved by a crowd (DetourCrowd) every frame after OnUpdate. Operations on a disabled or
 // off-mesh agent do nothing. Depends on: core, physics (static colliders), Recast/Detour.
+//
+// Units and conventions: metres, seconds, degrees. The mesh surface sits up to one cell
+// height above the collider surfaces it was built from; agents stand on the mesh surface
+// (plus baseOffset). Areas 0..15 give polygons the flag 1 << area; masks test those flags.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +33,16 @@ enum class ObstacleAvoidanceType { None, LowQuality, MediumQuality, GoodQuality,
 // Marks the static colliders of its object (and children) as an area other than walkable 0.
 class NavMeshArea : public Component {
  public:
-  int area = 0;           // 0..15; polygons get flag 1 << area
+  int area = 0;  // 0..15; polygons get flag 1 << area
   bool notWalkable = false;
 };
 
 class NavMeshAgent : public Component {
  public:
+  NavMeshAgent() = default;
+  // A copy takes the settings, none of the runtime state.
+  NavMeshAgent(const NavMeshAgent& other);
+
   float speed = 3.5f;
   float angularSpeed = 120;
   float acceleration = 8;
@@ -50,22 +58,26 @@ class NavMeshAgent : public Component {
   int avoidancePriority = 50;  // 0 most important .. 99 least
   ObstacleAvoidanceType obstacleAvoidanceType = ObstacleAvoidanceType::HighQuality;
 
-  // False (doing nothing) when disabled or off the mesh.
+  // False (doing nothing) when disabled or off the mesh, or when no mesh point lies within
+  // 5 m of the target; otherwise the agent heads for the nearest mesh point to it. The path
+  // is planned at the next crowd update: PathPending() until then.
   bool SetDestination(Vec3 target);
   Vec3 Destination() const;
   bool PathPending() const;
   bool HasPath() const;
   NavMeshPathStatus PathStatus() const;
-  // Along the path to the destination; infinity while unknown.
+  // Along the path to the destination; infinity while the path is pending, 0 without one.
   float RemainingDistance() const;
   bool IsOnNavMesh() const;
   Vec3 Velocity() const;
   bool IsStopped() const;
   void SetStopped(bool stopped);
   void ResetPath();
-  // Moves the agent to the nearest mesh point; false when none is near.
+  // Moves the agent to the nearest mesh point (within 3 m) and clears its path; false when
+  // none is near. Also puts an enabled agent that is off the mesh back on it.
   bool Warp(Vec3 position);
   // Re-reads speed, acceleration, radius, priority, avoidance after changes in code.
+  // (speed, acceleration, stoppingDistance and autoBraking are also read every frame.)
   void ApplySettings();
 
   void OnEnable() override;
@@ -76,6 +88,7 @@ class NavMeshAgent : public Component {
   Impl* impl = nullptr;
 };
 
+// Kept for scene data and its enabled flag; it neither carves the mesh nor blocks agents.
 class NavMeshObstacle : public Component {
  public:
   Vec3 center;
@@ -93,9 +106,21 @@ struct NavBuildSettings {
   float maxSlope = 45.0f;
 };
 
+// Scene data sets the flat fields; code may set either. A flat field that differs from its
+// default wins over `settings`.
 class NavMeshSettings : public Component {
  public:
   NavBuildSettings settings;
+
+  float cellSize = NavBuildSettings{}.cellSize;
+  float cellHeight = NavBuildSettings{}.cellHeight;
+  float agentRadius = NavBuildSettings{}.agentRadius;
+  float agentHeight = NavBuildSettings{}.agentHeight;
+  float agentClimb = NavBuildSettings{}.agentClimb;
+  float maxSlope = NavBuildSettings{}.maxSlope;
+
+  // The settings a build uses.
+  NavBuildSettings Effective() const;
 };
 
 class NavigationSystem : public WorldSystem {

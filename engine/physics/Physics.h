@@ -3,6 +3,18 @@
 // bodies write their pose back. Trigger enter/exit are diffed per physics step from the real
 // (narrow-phase) overlapping pairs and sent to the components of both objects, for
 // trigger-trigger pairs too. Layers and their collision matrix come from assets/project.json.
+//
+// Trigger rules, as built:
+//  - A pair of enabled colliders on active objects whose layers collide and of which at least
+//    one is a trigger overlaps or not; no rigid body is needed (static against static counts).
+//  - Each physics step collects its enters and exits first, then delivers them: exits before
+//    enters, in the colliders' creation order. Each side is every component of the collider's
+//    object (and of its rigid body's object) that is not destroyed and whose object is active,
+//    disabled components included.
+//  - Disabling, switching off or destroying a collider sends the exits it owes from its
+//    OnDisable: at once for a disable or switch-off, at the frame's flush for a destroy (or in
+//    a physics step before it). Its own side hears them only while its object is active.
+//  - A collider enabled (or created) inside a volume enters at the next step.
 // Depends on: core, scene (project settings), Bullet.
 #pragma once
 
@@ -29,6 +41,10 @@ class Collider : public Component {
   bool isTrigger = false;
   Vec3 center;
 
+  Collider() = default;
+  // A copy (Instantiate) takes the data, never the simulation state.
+  Collider(const Collider& other);
+
   // The rigid body on this object or a parent, if any; a collider without one is static.
   Rigidbody* AttachedRigidbody() const;
   // The world-space bounding box (for navigation mesh builds and debugging).
@@ -41,6 +57,10 @@ class Collider : public Component {
   // Physics internals.
   struct Impl;
   Impl* impl = nullptr;
+
+ private:
+  static uint64_t NextSerial();
+  uint64_t serial = NextSerial();  // creation order: the order of query results and events
 };
 
 class BoxCollider : public Collider {
@@ -62,7 +82,8 @@ class CapsuleCollider : public Collider {
 };
 
 // A static triangle mesh in the object's local space; or, with `plane` set, a flat square of
-// `planeSize` metres centred on the object (the ground).
+// `planeSize` metres centred on the object (the ground). A new vertex or index list (or a
+// resize) is picked up at the next step; values edited in place need a disable and enable.
 class MeshCollider : public Collider {
  public:
   std::vector<Vec3> vertices;
@@ -81,12 +102,17 @@ class Rigidbody : public Component {
   bool detectCollisions = true;
   bool freezeRotation = false;
 
+  Rigidbody() = default;
+  // A copy (Instantiate) takes the data, never the velocity or other simulation state.
+  Rigidbody(const Rigidbody& other);
+
   Vec3 Velocity() const;
   void SetVelocity(Vec3 v);
   Vec3 AngularVelocity() const;
   void SetAngularVelocity(Vec3 v);
   void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
-  // Kinematic bodies move to this pose at the next step.
+  // Kinematic bodies move to this pose at the next step (pushing simulated ones on the way);
+  // a simulated body is placed there before the next step.
   void MovePosition(Vec3 position);
 
   void OnEnable() override;
@@ -116,8 +142,10 @@ class PhysicsSystem : public WorldSystem {
 
   Vec3 gravity{0, -9.81f, 0};
 
+  // The nearest hit; a ray that starts inside a collider does not hit that one.
   bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& outHit,
                uint32_t layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Collide);
+  // Colliders whose shapes touch the sphere, in the colliders' creation order.
   std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask = kAllLayers,
                                        QueryTriggers triggers = QueryTriggers::Collide);
   bool CheckSphere(Vec3 center, float radius, uint32_t layerMask = kAllLayers,

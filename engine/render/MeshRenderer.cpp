@@ -1,5 +1,9 @@
+// Registration of the render component types (renderers, camera, light) with their
+// scene-data fields. Depends on: scene/Registry.
 #include "engine/render/MeshRenderer.h"
 
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/scene/Registry.h"
 
 template <>
@@ -24,12 +28,18 @@ struct FieldTraits<Material> {
     if (!j.is_object()) return ctx.Error("expected a material record");
     for (auto it = j.begin(); it != j.end(); ++it) {
       ctx.PushField("." + it.key());
-      if (it.key() == "shader") FieldTraits<std::string>::Load(out.shader, it.value(), ctx);
-      else if (it.key() == "color") FieldTraits<Color>::Load(out.color, it.value(), ctx);
-      else if (it.key() == "mainTexture") FieldTraits<std::string>::Load(out.mainTexture, it.value(), ctx);
-      else if (it.key() == "textureOffset") FieldTraits<Vec2>::Load(out.textureOffset, it.value(), ctx);
-      else if (it.key() == "textureScale") FieldTraits<Vec2>::Load(out.textureScale, it.value(), ctx);
-      else ctx.Error("unknown field");
+      if (it.key() == "shader")
+        FieldTraits<std::string>::Load(out.shader, it.value(), ctx);
+      else if (it.key() == "color")
+        FieldTraits<Color>::Load(out.color, it.value(), ctx);
+      else if (it.key() == "mainTexture")
+        FieldTraits<std::string>::Load(out.mainTexture, it.value(), ctx);
+      else if (it.key() == "textureOffset")
+        FieldTraits<Vec2>::Load(out.textureOffset, it.value(), ctx);
+      else if (it.key() == "textureScale")
+        FieldTraits<Vec2>::Load(out.textureScale, it.value(), ctx);
+      else
+        ctx.Error("unknown field");
       ctx.PopField();
     }
   }
@@ -43,6 +53,16 @@ void RegisterRenderComponents() {
       .Field("shadowCastingMode", &MeshRenderer::shadowCastingMode)
       .Field("receiveShadows", &MeshRenderer::receiveShadows);
   r.Add<SkinnedMeshRenderer>("SkinnedMeshRenderer").Base<MeshRenderer>();
+  r.Add<Camera>("Camera")
+      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClip", &Camera::nearClip)
+      .Field("farClip", &Camera::farClip)
+      .Field("clearColor", &Camera::clearColor);
+  r.Add<Light>("Light")
+      .Field("lightType", &Light::type)  // a component entry's "type" key is its component type
+      .Field("color", &Light::color)
+      .Field("intensity", &Light::intensity)
+      .Field("shadows", &Light::shadows);
 }
 
 }  // namespace eng

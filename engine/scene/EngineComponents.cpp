@@ -1,5 +1,6 @@
 // The engine's own component types, registered once per process, and the systems every World
 // gets, in the order they run within a frame phase.
+#include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/core/World.h"
@@ -7,6 +8,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Registry.h"
+#include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiComponents.h"
 
 namespace eng {
@@ -23,7 +25,11 @@ void RegisterEngineComponents() {
 }
 
 void AddEngineSystems(World& world) {
+  // Systems run in this order within each phase: after the routines come tweens, then
+  // animators (their events), then navigation agents.
   world.AddSystem<PhysicsSystem>(world);
+  world.AddSystem<TweenSystem>(world);
+  world.AddSystem<AnimationSystem>(world);
   world.AddSystem<NavigationSystem>(world);
 }
 

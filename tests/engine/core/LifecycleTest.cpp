@@ -287,4 +287,22 @@ TEST_F(Lifecycle, FrameOrder) {
   EXPECT_EQ(Take(), (Lines{"posted", "physics", "update", "routine", "late"}));
 }
 
+TEST_F(Lifecycle, DestroyThenLoadInTheSameFrameFreesEachTreeOnce) {
+  const char* scene = R"({"objects": [
+    {"name": "Gone", "components": [{"type": "LifeLog", "id": "gone", "logUpdates": false}],
+     "children": [{"name": "Child", "components": [{"type": "LifeLog", "id": "child", "logUpdates": false}]}]},
+    {"name": "Stays", "components": [{"type": "LifeLog", "id": "stays", "logUpdates": false}]}
+  ]})";
+  ASSERT_TRUE(test::LoadSceneText(*world, scene, "One"));
+  world->Step(test::kFrame);
+  Take();
+  world->Destroy(world->FindByPath("/Gone/Child"));
+  world->Destroy(world->FindByPath("/Gone"));
+  ASSERT_TRUE(test::LoadSceneText(*world, R"({"objects": []})", "Two"));
+  EXPECT_EQ(Take(), (Lines{"child:Disable", "child:Destroy", "gone:Disable", "gone:Destroy", "stays:Disable",
+                           "stays:Destroy"}));
+  world->Step(test::kFrame);
+  EXPECT_TRUE(world->RootObjects().empty());
+}
+
 }  // namespace

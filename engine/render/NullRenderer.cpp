@@ -1,0 +1,42 @@
+// NullRenderer: gathers and counts, draws nothing.
+#include "engine/render/NullRenderer.h"
+
+#include "engine/core/Log.h"
+
+namespace eng {
+
+NullRenderer::NullRenderer(const RendererSettings& inSettings) : settings(inSettings) {}
+
+std::unique_ptr<Renderer> CreateNullRenderer(const RendererSettings& settings) {
+  return std::make_unique<NullRenderer>(settings);
+}
+
+void NullRenderer::Render(World& world, int drawableWidth, int drawableHeight) {
+  uint64_t frame = stats.frame + 1;
+  stats = RenderStats{};
+  stats.frame = frame;
+  stats.width = drawableWidth;
+  stats.height = drawableHeight;
+  if (drawableWidth <= 0 || drawableHeight <= 0) return;
+  queue.Gather(world, drawableWidth, drawableHeight, {settings.shadowMapSize, settings.shadowDistance});
+  queue.BuildUi(nullptr, ui);
+  stats.hasCamera = queue.View().hasCamera;
+  stats.renderers = queue.RendererCount();
+  stats.meshBatches = static_cast<int>(queue.Batches().size());
+  stats.shadowCasters = queue.ShadowCasterCount();
+  stats.canvases = queue.CanvasCount();
+  stats.images = queue.ImageCount();
+  stats.texts = queue.TextCount();
+  stats.worldTexts = queue.WorldTextCount();
+}
+
+bool NullRenderer::SetTexture(const std::string& name, int width, int height, const uint8_t* rgba) {
+  if (name.empty() || width <= 0 || height <= 0 || !rgba) {
+    Log::Warning("SetTexture \"" + name + "\": needs a name, a positive size and pixels");
+    return false;
+  }
+  textures.insert(name);
+  return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,20 @@
+// WorkerTriggerUI: the placed worker's touch response. The player touching a base worker opens
+// the HUD's worker panel and collects its coins at once; leaving closes the worker's panels.
+// Depends on: engine core, physics; game/economy/CoinGenerator, hud/UIManager.
+#pragma once
+
+#include "engine/core/Object.h"
+
+class CoinGenerator;
+
+class WorkerTriggerUI : public eng::Component {
+ public:
+  void OnCreate() override;
+  void OnTriggerEnter(eng::Collider& other) override;
+  void OnTriggerExit(eng::Collider& other) override;
+
+  static void Register();
+
+ private:
+  eng::Ref<CoinGenerator> coinGenerator;
+};
