@@ -136,6 +136,9 @@ class World {
 
   // ---- used by the scene module, Component and Object ----
   Object* CreateDormantObject(std::string name);  // not live: no callbacks until Activate
+  // A copy of a tree that is not live yet (references inside it remapped), for scene files
+  // that place a template.
+  Object* CloneDormant(const Object& original);
   void Activate(const std::vector<Object*>& roots, Scene* scene);
   void DestroyImmediate(Object* object);  // runs OnDisable/OnDestroy now and frees
   void DiscardDormant(Object* root);      // frees a tree that never went live

@@ -37,7 +37,7 @@ Object* CloneTree(World& world, const Object& src, Object* parent, RefRemap& rem
 
 }  // namespace
 
-Object* World::Instantiate(const Object& original, Vec3 position, Quat rotation, Object* parent) {
+Object* World::CloneDormant(const Object& original) {
   RefRemap remap;
   std::vector<Component*> clones;
   Object* root = CloneTree(*this, original, nullptr, remap, clones);
@@ -46,6 +46,11 @@ Object* World::Instantiate(const Object& original, Vec3 position, Quat rotation,
       c->Type()->ForEachField([&](const FieldInfo& f) {
         if (f.remap) f.remap(c, remap);
       });
+  return root;
+}
+
+Object* World::Instantiate(const Object& original, Vec3 position, Quat rotation, Object* parent) {
+  Object* root = CloneDormant(original);
   if (parent) root->SetParent(parent, false);
   root->transform().localPosition = position;
   root->transform().localRotation = rotation;

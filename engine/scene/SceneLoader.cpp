@@ -66,8 +66,8 @@ Object* FindInRoots(const std::vector<Object*>& roots, std::string_view path) {
   return nullptr;
 }
 
-const char* const kObjectKeys[] = {"name",     "tag",   "layer",      "active",  "position",
-                                   "rotation", "scale", "components", "children"};
+const char* const kObjectKeys[] = {"name",     "tag",   "layer",      "active",   "position",
+                                   "rotation", "scale", "components", "children", "template"};
 
 Object* BuildObject(BuildContext& ctx, const json& j, Object* parent, const std::string& parentPath) {
   if (!j.is_object()) {
@@ -93,7 +93,25 @@ Object* BuildObject(BuildContext& ctx, const json& j, Object* parent, const std:
     }
   }
 
-  Object* o = ctx.world.CreateDormantObject(name);
+  // "template": a copy of a template's tree stands here under this name; the entry's own
+  // transform, tag, layer and active flag override the template's, and its components and
+  // children are added to the copy's root.
+  Object* o = nullptr;
+  if (j.contains("template")) {
+    ctx.PushField("template");
+    std::string error;
+    std::shared_ptr<Template> t;
+    if (!j["template"].is_string())
+      ctx.Error("expected a template name");
+    else if (!(t = ctx.GetAssets().Load<Template>(j["template"].get<std::string>(), error)))
+      ctx.Error("template \"" + j["template"].get<std::string>() + "\": " + error);
+    ctx.PopField();
+    if (!t) return nullptr;
+    o = ctx.world.CloneDormant(*t->Prototype());
+    o->name = name;
+  } else {
+    o = ctx.world.CreateDormantObject(name);
+  }
   if (parent) {
     o->SetParent(parent, false);
   } else {

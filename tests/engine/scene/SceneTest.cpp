@@ -209,4 +209,26 @@ TEST_F(Scenes, LoadRequestsHappenAtTheFlushAndAsyncOnTheNextFrame) {
   EXPECT_TRUE(logs.Contains(eng::LogLevel::Error, "\"Nowhere\" is not in the build order"));
 }
 
+TEST_F(Scenes, ATemplatePlacedInASceneFileIsACopyWithItsOwnReferences) {
+  const char* scene = R"({"objects": [
+    {"name": "Worker1", "template": "PlacedWorker", "position": [3, 0, 4],
+     "components": [{"type": "Probe", "other": "/Worker1/CoinLabel"}]},
+    {"name": "Worker2", "template": "PlacedWorker", "position": [-3, 0, 4]}
+  ]})";
+  ASSERT_TRUE(test::LoadSceneText(*world, scene)) << world->scenes().LastError();
+  eng::Object* w1 = world->FindByPath("/Worker1");
+  eng::Object* w2 = world->FindByPath("/Worker2");
+  ASSERT_TRUE(w1 && w2);
+  EXPECT_EQ(w1->transform().Position(), (eng::Vec3{3, 0, 4}));
+  EXPECT_NE(w1->GetComponentByTypeName("CoinGenerator"), nullptr);
+  EXPECT_EQ(w1->GetComponent<Probe>()->other.Get(), w1->Find("CoinLabel"));
+  EXPECT_NE(w1->Find("CoinLabel"), w2->Find("CoinLabel"));
+
+  eng::LogCapture logs;
+  EXPECT_FALSE(
+      test::LoadSceneText(*world, R"({"objects": [{"name": "X", "template": "NoSuchThing"}]})", "Broken"));
+  EXPECT_NE(world->scenes().LastError().find("/X: template: template \"NoSuchThing\""), std::string::npos)
+      << world->scenes().LastError();
+}
+
 }  // namespace
