@@ -1,14 +1,28 @@
+// Game: the run of the executable, its modes and its frame loop. See Game.h.
 #include "app/Game.h"
+
+#include <SDL.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
 #include <thread>
 
+#include "app/Frontend.h"
+#include "app/ScriptedInput.h"
+#include "app/Snapshot.h"
+#include "app/TouchControls.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/KeyboardBindings.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/UiComponents.h"
 #include "game/GameComponents.h"
 
 namespace app {
@@ -26,19 +40,81 @@ bool HasDisplay() {
   return (display && *display) || (wayland && *wayland);
 }
 
+// Frames' time can drift by float rounding; a line due "at 1.0" must not wait a frame more.
+constexpr double kDueSlack = 1e-6;
+
+std::string Where(const ScriptEvent& e) {
+  return "input line " + std::to_string(e.line) + ": ";
+}
+
+// Moves an object as a teleport: a character controller takes a set transform as one (its
+// next move pushes it out of what it landed in); a simulated body is placed before the next
+// step; the physics queries see the new place at once.
+void Warp(eng::World& world, const ScriptEvent& e) {
+  eng::Object* o = world.FindByPath(e.name);
+  if (!o) {
+    eng::Log::Warning(Where(e) + "warp: no object at " + e.name);
+    return;
+  }
+  o->transform().SetPosition(e.position);
+  if (auto* body = o->GetComponent<eng::Rigidbody>(); body && !body->isKinematic)
+    body->MovePosition(e.position);
+  if (auto* physics = world.GetSystem<eng::PhysicsSystem>()) physics->SyncTransforms();
+}
+
+void Click(eng::World& world, const ScriptEvent& e) {
+  eng::Object* o = world.FindByPath(e.name);
+  eng::Button* button = o ? o->GetComponent<eng::Button>() : nullptr;
+  if (!button) {
+    eng::Log::Warning(Where(e) + "click: no button at " + e.name);
+    return;
+  }
+  if (!button->IsClickable()) {
+    eng::Log::Warning(Where(e) + "click: " + e.name + " is " +
+                      (button->IsActiveAndEnabled() ? "not interactable" : "hidden") + "; nothing pressed");
+    return;
+  }
+  button->Click();
+}
+
+enum class RunMode { Windowed, Offscreen, Headless };
+
 }  // namespace
 
 int RunGame(const Options& options) {
   eng::Log::SetLevel(options.logLevel);
+
+  // The whole script is checked before anything starts, so a typo never half-plays a run.
+  std::vector<ScriptEvent> script;
+  if (!options.inputFile.empty()) {
+    std::string error;
+    if (!LoadScript(options.inputFile, script, error)) {
+      eng::Log::Error(error);
+      return 2;
+    }
+    // A script names its output files relative to itself, so it runs the same from anywhere.
+    const std::filesystem::path base = std::filesystem::path(options.inputFile).parent_path();
+    for (ScriptEvent& e : script)
+      if ((e.verb == ScriptVerb::Snapshot || e.verb == ScriptVerb::Screenshot) &&
+          std::filesystem::path(e.name).is_relative())
+        e.name = (base / e.name).string();
+  }
+  bool wantsPictures = !options.screenshot.empty();
+  for (const ScriptEvent& e : script) wantsPictures |= e.verb == ScriptVerb::Screenshot;
+
   RegisterGameComponents();
 
-  bool headless = options.headless;
-  if (!headless) {
-    if (!HasDisplay())
-      eng::Log::Info("no display: running headless");
-    else
-      eng::Log::Info("the window frontend is not part of this build yet: running headless");
-    headless = true;
+  RunMode mode = RunMode::Headless;
+  if (!options.headless && HasDisplay()) {
+    mode = RunMode::Windowed;
+  } else if (wantsPictures) {
+    mode = RunMode::Offscreen;
+    // Set before SDL's video starts; a driver chosen by the caller (Xvfb runs) is kept.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    eng::Log::Info(std::string(options.headless ? "headless" : "no display") +
+                   ": rendering offscreen for screenshots");
+  } else if (!options.headless) {
+    eng::Log::Info("no display: running headless");
   }
 
   eng::WorldConfig cfg;
@@ -47,7 +123,7 @@ int RunGame(const Options& options) {
   cfg.seed = options.seed;
   // Packaged builds and tests may point the game at another assets folder.
   if (const char* assets = std::getenv("SKORVA_ASSETS_DIR"); assets && *assets) cfg.assetsDir = assets;
-  cfg.realAudio = !headless;
+  cfg.realAudio = mode == RunMode::Windowed;
   eng::World world(cfg);
 
   eng::SceneManager& scenes = world.scenes();
@@ -67,25 +143,123 @@ int RunGame(const Options& options) {
     return 1;
   }
 
+  TouchControls controls(world);
+  eng::KeyboardBindings bindings;
+  eng::Input& input = eng::Input::Of(world);
+
+  std::unique_ptr<Frontend> frontend;
+  if (mode != RunMode::Headless) {
+    frontend = Frontend::Open(world, mode == RunMode::Offscreen);
+    if (!frontend) mode = RunMode::Headless;
+  }
+
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  const float dt = 1.0f / 60.0f;
   bool bounded = options.frames || options.seconds;
-  if (!bounded) eng::Log::Info("running until interrupted (Ctrl+C)");
+  for (const ScriptEvent& e : script) bounded |= e.verb == ScriptVerb::Quit;
+  if (!bounded && mode != RunMode::Windowed) eng::Log::Info("running until interrupted (Ctrl+C)");
+
+  int status = 0;
+  std::deque<ScriptEvent> pending(script.begin(), script.end());
+  std::vector<std::string> shotsDue;
+  const float fixedDelta = 1.0f / 60.0f;
   auto next = std::chrono::steady_clock::now();
-  for (int64_t frame = 0; !quitRequested; ++frame) {
+  uint64_t lastCounter = SDL_GetPerformanceCounter();
+  bool running = true;
+  for (int64_t frame = 0; running && !quitRequested; ++frame) {
     if (options.frames && frame >= *options.frames) break;
     if (options.seconds && world.time().time + 1e-9 >= *options.seconds) break;
-    world.Step(dt);
-    if (!bounded) {
+
+    controls.ShowForScene();
+    if (frontend && !frontend->PollEvents(world, controls, bindings)) break;
+
+    // Lines whose time has come, in file order.
+    const double now = world.time().unscaledTime + kDueSlack;
+    while (running && !pending.empty() && pending.front().time <= now) {
+      const ScriptEvent e = pending.front();
+      pending.pop_front();
+      switch (e.verb) {
+        case ScriptVerb::Axis:
+          input.SetAxis(e.name, e.value);
+          break;
+        case ScriptVerb::Button:
+          input.SetButton(e.name, e.down);
+          break;
+        case ScriptVerb::Key:
+          input.SetKeyboardKey(e.key, e.down);
+          break;
+        case ScriptVerb::Click:
+          Click(world, e);
+          break;
+        case ScriptVerb::Tap:
+          controls.Tap(e.point);
+          break;
+        case ScriptVerb::Warp:
+          Warp(world, e);
+          break;
+        case ScriptVerb::Snapshot:
+          if (!WriteSnapshot(world, e.name)) status = 1;
+          break;
+        case ScriptVerb::Screenshot:
+          if (frontend) {
+            shotsDue.push_back(e.name);
+          } else {
+            eng::Log::Error(Where(e) + "screenshot " + e.name + ": no renderer in this run");
+            status = 1;
+          }
+          break;
+        case ScriptVerb::Quit:
+          running = false;
+          break;
+      }
+    }
+    if (!running) break;
+
+    controls.Apply();
+    bindings.Apply(input);
+
+    float delta = fixedDelta;
+    if (mode == RunMode::Windowed) {
+      const uint64_t counter = SDL_GetPerformanceCounter();
+      delta = static_cast<float>(static_cast<double>(counter - lastCounter) / SDL_GetPerformanceFrequency());
+      lastCounter = counter;
+      if (frame == 0) delta = fixedDelta;  // the first frame has no previous one to measure from
+    }
+    world.Step(delta);
+
+    if (frontend) {
+      if (!frontend->Minimized() || !shotsDue.empty()) {
+        frontend->Render(world);
+        for (const std::string& path : shotsDue)
+          if (!frontend->Screenshot(path)) status = 1;
+        shotsDue.clear();
+        frontend->Present();
+        frontend->ApplyCursor(world);
+      }
+      if (frontend->Minimized() && mode == RunMode::Windowed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    } else if (!bounded) {
       // An unbounded headless run keeps to real time instead of spinning a core.
       next += std::chrono::microseconds(16667);
       std::this_thread::sleep_until(next);
     }
   }
+
+  if (!options.screenshot.empty()) {
+    if (frontend) {
+      // The last frame again, into a buffer nobody has swapped away.
+      frontend->Render(world);
+      if (!frontend->Screenshot(options.screenshot)) status = 1;
+    } else {
+      eng::Log::Error("no screenshot written to " + options.screenshot + ": no renderer in this run");
+      status = 1;
+    }
+  }
+  if (!options.snapshot.empty() && !WriteSnapshot(world, options.snapshot)) status = 1;
+  frontend.reset();
   if (!world.prefs().Save()) eng::Log::Warning("preferences could not be saved on quit");
   eng::Log::Info("stopped after " + std::to_string(world.time().frameCount) + " frames");
-  return 0;
+  return status;
 }
 
 }  // namespace app

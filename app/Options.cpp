@@ -57,6 +57,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--seed takes a whole number, not \"" + v + "\"";
         return std::nullopt;
       }
+    } else if (a == "--input") {
+      if (!value(o.inputFile)) return std::nullopt;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return std::nullopt;
+    } else if (a == "--snapshot") {
+      if (!value(o.snapshot)) return std::nullopt;
     } else if (a == "--log-level") {
       if (!value(v)) return std::nullopt;
       if (!eng::Log::ParseLevel(v, o.logLevel)) {
@@ -78,7 +84,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 std::string UsageText() {
   return R"(usage: skorva [options]
 
-Runs the game: a window where there is a display, else the headless game.
+Runs the game: a 1280x720 window where there is a display, else the headless game.
+Closing the window quits (Escape is a game key).
 
   --headless          run without a window
   --frames N          stop after N frames (headless frames are 1/60 s)
@@ -88,6 +95,11 @@ Runs the game: a window where there is a display, else the headless game.
                       $XDG_DATA_HOME/skorva, else ~/.local/share/skorva)
   --offline           behave as if there were no network
   --seed N            seed of the random source (default 1)
+  --input FILE        scripted input: one "<seconds> <verb> [arguments]" per line
+                      (axis, button, key, click, tap, warp, snapshot, screenshot, quit)
+  --screenshot FILE   write a PNG of the last frame when the run ends (with --frames N);
+                      without a display it renders with SDL's offscreen driver
+  --snapshot FILE     write the state snapshot (JSON) when the run ends
   --log-level LEVEL   debug, info, warning or error (default info)
   --help              this text
   --version           the version

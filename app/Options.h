@@ -18,6 +18,9 @@ struct Options {
   std::string dataDir;
   bool offline = false;
   uint64_t seed = 1;
+  std::string inputFile;   // scripted input
+  std::string screenshot;  // PNG written when the run ends
+  std::string snapshot;    // state snapshot written when the run ends
   eng::LogLevel logLevel = eng::LogLevel::Info;
   bool help = false;
   bool version = false;

@@ -4,12 +4,24 @@
 #include "game/audio/AudioManager.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/CoinUI.h"
+// hud and progression: includes
+#include "game/progression/PlayerSpeedController.h"
+#include "game/progression/ShopTrigger.h"
+#include "game/progression/SpeedUpgradePanel.h"
 // workers: includes
+// player: includes
+#include "game/player/ThirdPersonController.h"
+#include "game/player/ThirdPersonInputs.h"
 #include "game/workers/AIManager.h"
 #include "game/workers/DestinationNotifier.h"
 #include "game/workers/StraightLooper.h"
 #include "game/workers/WorkerSelectable.h"
 // base and hud: includes
+// attack and weapons: includes
+#include "ads/Ads_Manager.h"
+#include "game/player/AttackSimpleAddon.h"
+#include "game/weapons/RewardableObject.h"
+#include "game/weapons/WeaponManager.h"
 #include "game/base/BaseSlot.h"
 #include "game/base/BaseSlotManager.h"
 #include "game/base/BaseSlotTrigger.h"
@@ -24,12 +36,24 @@ void RegisterGameComponents() {
     CoinManager::Register();
     CoinUI::Register();
     AudioManager::Register();
+    // hud and progression: registrations
+    PlayerSpeedController::Register();
+    SpeedUpgradePanel::Register();
+    ShopTrigger::Register();
     // workers: registrations
+    // player: registrations
+    ThirdPersonInputs::Register();
+    ThirdPersonController::Register();
     AIManager::Register();
     DestinationNotifier::Register();
     StraightLooper::Register();
     WorkerSelectable::Register();
     // base and hud: registrations
+    // attack and weapons: registrations
+    AttackSimpleAddon::Register();
+    WeaponManager::Register();
+    RewardableObject::Register();
+    Ads_Manager::Register();
     BaseSlot::Register();
     BaseSlotManager::Register();
     BaseSlotTrigger::Register();

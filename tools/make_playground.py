@@ -156,8 +156,72 @@ def build(player=None, camera=None, hud_children=(), hud_fields=None, extras=())
     objects.append(hud(list(hud_children), hud_fields or {}))
     return {"objects": objects}
 
+def upgrade_slot(i, y, text):
+    path = f"/Canvas/SpeedShop/Slot{i}"
+    return ui(f"Slot{i}", {"anchoredPosition": [0, y], "sizeDelta": [760, 130]},
+              [{"type": "Image", "color": "#ffffffd9"}], [
+                  ui("Title", {"anchoredPosition": [-230, 0], "sizeDelta": [280, 110]},
+                     [{"type": "Text", "text": text, "fontSize": 40, "color": "#2b2b2b"}]),
+                  ui("Speed", {"anchoredPosition": [0, 0], "sizeDelta": [200, 110]},
+                     [{"type": "Text", "text": "2 - 3", "fontSize": 40, "color": "#2b2b2b"}]),
+                  button("Buy", [250, 0], [220, 100], "#3cb371", "",
+                         [{"target": "/Canvas/SpeedShop", "component": "SpeedUpgradePanel", "op": "BuyUpgrade",
+                           "arg": i}]),
+              ])
+
+def speed_shop():
+    slots = [upgrade_slot(0, 170, "Speed +"), upgrade_slot(1, 20, "Speed ++"), upgrade_slot(2, -130, "Speed +++")]
+    panel_obj = ui("SpeedShop", {"sizeDelta": [900, 560]}, [
+        {"type": "Image", "color": "#1d3557e6"},
+        {"type": "SpeedUpgradePanel", "slots": [
+            {"button": f"/Canvas/SpeedShop/Slot{i}/Buy", "speedText": f"/Canvas/SpeedShop/Slot{i}/Speed",
+             "priceText": f"/Canvas/SpeedShop/Slot{i}/Buy/Label", "price": p}
+            for i, p in enumerate([50, 200, 500])]}],
+        [ui("Header", {"anchoredPosition": [0, 230], "sizeDelta": [800, 80]},
+            [{"type": "Text", "text": "SPEED SHOP", "fontSize": 56, "color": "#ffd34a"}])] + slots, active=False)
+    return panel_obj
+
+def extras_for_play():
+    player = {"name": "Player", "template": "Player", "position": [0, 0.05, 7.5], "rotation": [0, 180, 0]}
+    camera = {"name": "Main Camera", "tag": "MainCamera", "position": [0, 4, 14], "components": [
+        {"type": "Camera", "fieldOfView": 55, "clearColor": "#8fd3ff"},
+        {"type": "FollowCamera", "targetTag": "Player", "targetPath": "PlayerCameraRoot"}]}
+    shop = {"name": "SpeedShopZone", "layer": "Trigger", "position": [-15, 0, 3], "components": [
+        {"type": "BoxCollider", "isTrigger": True, "size": [4, 2, 4], "center": [0, 1, 0]},
+        {"type": "ShopTrigger", "speedUpgrade": "/Canvas/SpeedShop"}], "children": [
+        prim("Pad", "Box", [0, 0.05, 0], [4, 0.1, 4], "#ff8c42", shadows="Off"),
+        prim("Sign", "Box", [0, 2.2, -1.8], [3.4, 1.2, 0.2], "#ffd34a"),
+        {"name": "SignText", "position": [0, 3.2, -1.6], "components": [
+            {"type": "Text", "text": "SPEED", "worldSpace": True, "fontSize": 90, "color": "#1d3557"}]}]}
+    pickup = {"name": "HammerPickup", "layer": "Trigger", "position": [15, 0, 3], "components": [
+        {"type": "BoxCollider", "isTrigger": True, "size": [3, 2, 3], "center": [0, 1, 0]},
+        {"type": "RewardableObject", "weaponIndex": 2}], "children": [
+        prim("Stand", "Cylinder", [0, 0.25, 0], [1.6, 0.25, 1.6], "#5a4fcf"),
+        prim("Handle", "Box", [0, 1.3, 0], [0.18, 1.4, 0.18], "#8a5a33"),
+        prim("HeadPiece", "Box", [0, 2.0, 0], [0.8, 0.4, 0.4], "#b0b8c4"),
+        {"name": "Hint", "position": [0, 3.0, 0], "components": [
+            {"type": "Text", "text": "FREE HAMMER", "worldSpace": True, "fontSize": 70, "color": "#ffffff"}]}]}
+    speed = {"name": "Speed", "components": [
+        {"type": "PlayerSpeedController", "controller": "/Player", "speedUpgradePanel": "/Canvas/SpeedShop"}]}
+    hud_children = [
+        ui("SpeedBar", {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "anchoredPosition": [30, -30],
+                        "sizeDelta": [420, 96]}, [{"type": "Image", "color": "#00000080"}], [
+            ui("SpeedText", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+               [{"type": "Text", "text": "Speed : 2", "fontSize": 52, "color": "#ffffff"}])]),
+        ui("StartMessage", {"anchoredPosition": [0, 300], "sizeDelta": [1100, 140]},
+           [{"type": "Image", "color": "#1d3557cc"}],
+           [label("Buy workers on the road, they earn coins in your base!", 46)], active=False),
+        # The HUD binds this button itself, once, when it is created.
+        button("WatchButton", [0, -330], [420, 120], "#f0ad4e", "WATCH AD: HAMMER", active=False),
+        speed_shop(),
+    ]
+    hud_fields = {"playerSpeed": "/Canvas/SpeedBar/SpeedText", "startMsgPanel": "/Canvas/StartMessage",
+                  "watchButtonGO": "/Canvas/WatchButton", "watchButton": "/Canvas/WatchButton"}
+    return player, camera, hud_children, hud_fields, [shop, pickup, speed]
+
 if __name__ == "__main__":
-    scene = build()
+    player, camera, hud_children, hud_fields, extras = extras_for_play()
+    scene = build(player, camera, hud_children, hud_fields, extras)
     with open("assets/scenes/PlayGround.json", "w") as f:
         json.dump(scene, f, indent=1)
         f.write("\n")

@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneManager.h"
@@ -648,6 +649,14 @@ void RegisterPhysicsComponents() {
         .Field("isKinematic", &Rigidbody::isKinematic)
         .Field("detectCollisions", &Rigidbody::detectCollisions)
         .Field("freezeRotation", &Rigidbody::freezeRotation);
+    r.Add<CharacterController>("CharacterController")
+        .Field("center", &CharacterController::center)
+        .Field("height", &CharacterController::height)
+        .Field("radius", &CharacterController::radius)
+        .Field("slopeLimit", &CharacterController::slopeLimit)
+        .Field("stepOffset", &CharacterController::stepOffset)
+        .Field("skinWidth", &CharacterController::skinWidth)
+        .Field("minMoveDistance", &CharacterController::minMoveDistance);
   });
 }
 

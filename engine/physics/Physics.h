@@ -150,6 +150,20 @@ class PhysicsSystem : public WorldSystem {
                                        QueryTriggers triggers = QueryTriggers::Collide);
   bool CheckSphere(Vec3 center, float radius, uint32_t layerMask = kAllLayers,
                    QueryTriggers triggers = QueryTriggers::Ignore);
+  // Sweeps: the shape moves along `direction` up to `maxDistance` and reports the first
+  // collider it meets: the distance travelled, the point on that collider and its surface
+  // normal there (facing the shape). A shape that starts touching or inside a collider hits
+  // it at distance 0 if it moves into it, and misses it if it moves away or along its
+  // surface. Triggers never block a sweep unless asked for. `ignore` leaves one collider out
+  // (a character controller's own capsule). Ties in distance go to the older collider. The
+  // capsule runs from the centre of one cap (`point1`) to the other (`point2`); equal points
+  // make a sphere.
+  bool CapsuleCast(Vec3 point1, Vec3 point2, float radius, Vec3 direction, float maxDistance,
+                   RaycastHit& outHit, uint32_t layerMask = kAllLayers,
+                   QueryTriggers triggers = QueryTriggers::Ignore, const Collider* ignore = nullptr);
+  bool SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, RaycastHit& outHit,
+                  uint32_t layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore,
+                  const Collider* ignore = nullptr);
   // Pushes every collider's transform to the simulation now.
   void SyncTransforms();
 

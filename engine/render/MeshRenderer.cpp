@@ -3,6 +3,7 @@
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/render/Camera.h"
+#include "engine/render/FollowCamera.h"
 #include "engine/render/Light.h"
 #include "engine/scene/Registry.h"
 
@@ -58,6 +59,7 @@ void RegisterRenderComponents() {
       .Field("nearClip", &Camera::nearClip)
       .Field("farClip", &Camera::farClip)
       .Field("clearColor", &Camera::clearColor);
+  FollowCamera::Register();
   r.Add<Light>("Light")
       .Field("lightType", &Light::type)  // a component entry's "type" key is its component type
       .Field("color", &Light::color)

@@ -1,20 +1,42 @@
-// UIManager: the play scene's HUD (coin counter, buy button, worker panel, timed panels).
+// UIManager: the play scene's HUD (coin and speed texts, start message, buy button, worker
+// panel, steal-back and filler, watch-ad button, timed panels, character shop panel).
 #include "game/hud/UIManager.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
 
+#include "ads/Ads_Manager.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/World.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/scene/Registry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/PrefKeys.h"
+#include "game/base/BaseSlotManager.h"
 #include "game/economy/CoinGenerator.h"
 #include "game/economy/CoinManager.h"
+#include "game/player/AttackSimpleAddon.h"
+#include "game/progression/PlayerSpeedController.h"
+#include "game/weapons/RewardableObject.h"
+#include "game/weapons/WeaponManager.h"
 #include "game/workers/WorkerSelectable.h"
 
 namespace {
 
 void SetShown(const eng::Ref<eng::Object>& object, bool shown) {
   if (eng::Object* o = object.Get()) o->SetActive(shown);
+}
+
+constexpr float kStartMessageSeconds = 3.5f;
+constexpr float kTakeBackFillerSeconds = 0.3f;
+
+// Marks on the player's animator that a worker now rides on the head point.
+void SetPicked(AttackSimpleAddon& player) {
+  if (auto* animator = player.object().GetComponent<eng::Animator>()) animator->SetBool("isPicked", true);
 }
 
 }  // namespace
@@ -26,6 +48,12 @@ void UIManager::OnCreate() {
   // Added beside whatever the scene binds to these buttons.
   if (eng::Button* b = collectButton.Get()) b->AddListener(*this, [this] { OnCollectPressed(); });
   if (eng::Button* b = sellButton.Get()) b->AddListener(*this, [this] { OnSellPressed(); });
+  SetShown(watchButtonGO, false);
+  // Bound once here; the grant reads what to pay at each press, so no rebinding is needed.
+  if (eng::Button* b = watchButton.Get()) {
+    b->RemoveAllListeners();
+    b->AddListener(*this, [this] { OnWatchButtonPressed(); });
+  }
 }
 
 void UIManager::OnEnable() {
@@ -38,10 +66,30 @@ void UIManager::OnDisable() {
 
 void UIManager::OnStart() {
   if (CoinManager::Instance) UpdateCoinsUI(CoinManager::Instance->Coins());
+  StartRoutine(startMsg());
+  // A play scene holds a speed controller; a scene without one (a test, a menu) shows none.
+  if (PlayerSpeedController* speed = PlayerSpeedController::Instance.Get())
+    UpdateSpeedText(speed->currentSpeed);
 }
 
 void UIManager::UpdateCoinsUI(int newAmount) {
   if (eng::Text* text = coinText.Get()) text->SetText("$ " + std::to_string(newAmount));
+}
+
+void UIManager::UpdateSpeedText(float speed) {
+  eng::Text* text = playerSpeed.Get();
+  if (!text) return;
+  // std::round takes halves away from zero, which is upwards for any speed there is.
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.0f", std::round(static_cast<double>(speed)));
+  text->SetText(std::string("Speed : ") + digits);
+}
+
+eng::Routine UIManager::startMsg() {
+  eng::Ref<eng::Object> panel = startMsgPanel;
+  SetShown(panel, true);
+  co_await eng::WaitRealSeconds(kStartMessageSeconds);
+  SetShown(panel, false);
 }
 
 // Runs on whichever component the caller picks, so it reads everything it needs from the HUD
@@ -93,10 +141,122 @@ void UIManager::hideStealUI() {
   if (eng::Button* b = stealButton.Get()) b->object().SetActive(false);
 }
 
+void UIManager::ShowStealUI(CoinGenerator* worker, AttackSimpleAddon* player) {
+  StealBinding binding{this, worker, player};
+  if (!worker || !worker->isRewardedWorker) {
+    eng::Button* button = stealButton.Get();
+    if (!button) return;
+    button->object().SetActive(true);
+    // Every offer replaces the previous one's listener; the scene's own bindings stay.
+    button->RemoveAllListeners();
+    button->AddListener(*this, [binding] { StealPress(binding); });
+    return;
+  }
+  if (adFillerRoutine) StopRoutine(adFillerRoutine);
+  adFillerRoutine = StartRoutine(PlayAdFiller(kTakeBackFillerSeconds, [binding] { TakeBack(binding); }));
+}
+
+void UIManager::StealPress(const StealBinding& binding) {
+  CoinGenerator* worker = binding.worker.Get();
+  AttackSimpleAddon* player = binding.player.Get();
+  if (worker && player) {
+    BaseSlot* slot = BaseSlotManager::Instance ? BaseSlotManager::Instance->GetFreeSlot() : nullptr;
+    // Without a slot the worker warns, shows the no-free-slot panel and stays.
+    worker->Steal(player->HeadPoint(), slot);
+    player->carriedWorker = worker;
+    if (slot) SetPicked(*player);
+  }
+  if (UIManager* hud = binding.hud.Get()) hud->hideStealUI();
+}
+
+void UIManager::TakeBack(const StealBinding& binding) {
+  if (UIManager* hud = binding.hud.Get()) hud->adFillerRoutine = {};
+  CoinGenerator* worker = binding.worker.Get();
+  AttackSimpleAddon* player = binding.player.Get();
+  if (!worker || !player) return;
+  // A marked worker always comes back: a full base gives up one of its slots for it.
+  BaseSlot* slot = BaseSlotManager::Instance ? BaseSlotManager::Instance->ForceAssignSlot() : nullptr;
+  worker->Steal(player->HeadPoint(), slot);
+  SetShown(worker->adImg, false);
+  if (slot) SetPicked(*player);
+  // Not set as carried: a wave on the way home does not drop a worker the player never picked.
+  worker->isRewardedWorker = false;
+}
+
+eng::Routine UIManager::PlayAdFiller(float duration, std::function<void()> onComplete) {
+  eng::Ref<eng::Object> panel = adFillerPanel;
+  eng::Ref<eng::Image> bar = adFillerImage;
+  eng::World* w = &world();
+  SetShown(panel, true);
+  if (eng::Image* image = bar.Get()) image->SetFillAmount(0);
+  float t = 0;
+  while (t < duration) {
+    t += w->time().deltaTime;
+    if (eng::Image* image = bar.Get()) image->SetFillAmount(t / duration);
+    co_await eng::NextFrame();
+  }
+  SetShown(panel, false);
+  if (eng::Image* image = bar.Get()) image->SetFillAmount(0);
+  if (onComplete) onComplete();
+}
+
 void UIManager::StopAdFiller() {
   StopRoutine(adFillerRoutine);  // also clears the handle
   SetShown(adFillerPanel, false);
   if (eng::Image* image = adFillerImage.Get()) image->SetFillAmount(0);
+}
+
+void UIManager::ShowWatchButton(WeaponManager* wm, int weaponIndex, RewardableObject* rewardSource) {
+  pendingWeaponManager = wm;
+  currentRewardSource = rewardSource;
+  pendingWeaponIndex = weaponIndex;
+  SetShown(watchButtonGO, true);
+}
+
+void UIManager::HideWatchButton() {
+  pendingWeaponManager.Reset();
+  currentRewardSource.Reset();
+  pendingWeaponIndex = -1;
+  SetShown(watchButtonGO, false);
+}
+
+void UIManager::OnWatchButtonPressed() {
+  Ads_Manager* ads = Ads_Manager::instance.Get();
+  if (!ads) return;
+  // The offer is taken now: the player may have walked off the pickup by the time the reward
+  // arrives, and the reward is still theirs.
+  eng::Ref<WeaponManager> wm = pendingWeaponManager;
+  int index = pendingWeaponIndex;
+  eng::Ref<RewardableObject> source = currentRewardSource;
+  ads->ShowRewardedVideo(Ads_Manager::RewardUserDelegate(
+      this, [this, wm, index, source] { GrantWatchReward(wm, index, source); }));
+}
+
+void UIManager::GrantWatchReward(eng::Ref<WeaponManager> wm, int weaponIndex,
+                                 eng::Ref<RewardableObject> source) {
+  if (WeaponManager* manager = wm.Get(); manager && weaponIndex >= 0) manager->EquipWeapon(weaponIndex);
+  // A negative index names no weapon; storing it would only spoil the stored choice.
+  if (weaponIndex >= 0) {
+    eng::Prefs& prefs = world().prefs();
+    prefs.SetInt(prefkeys::kEquippedWeaponIndex, weaponIndex);
+    prefs.Save();
+  }
+  RewardableObject* pickup = source.Get();
+  if (pickup) pickup->Consume();
+  // Leave the button alone if it now offers another pickup the player walked on to.
+  if (!currentRewardSource || currentRewardSource.Get() == pickup) HideWatchButton();
+}
+
+void UIManager::SwitchImage(int index) {
+  for (size_t i = 0; i < playerImages.size(); ++i) SetShown(playerImages[i], static_cast<int>(i) == index);
+}
+
+void UIManager::OpenPlayerShop() {
+  SetShown(PlayerSelectionShop, true);
+}
+
+void UIManager::ClosePlayerShop() {
+  SetShown(PlayerSelectionShop, false);
 }
 
 void UIManager::Register() {
@@ -108,15 +268,27 @@ void UIManager::Register() {
       .Field("sellButton", &UIManager::sellButton)
       .Field("stealButton", &UIManager::stealButton)
       .Field("coinText", &UIManager::coinText)
+      .Field("watchButtonGO", &UIManager::watchButtonGO)
+      .Field("watchButton", &UIManager::watchButton)
       .Field("NotEnoughCoins", &UIManager::NotEnoughCoins)
       .Field("NotFreeSlot", &UIManager::NotFreeSlot)
       .Field("stealingMsgPanel", &UIManager::stealingMsgPanel)
       .Field("UiParticle", &UIManager::UiParticle)
       .Field("adFillerPanel", &UIManager::adFillerPanel)
+      .Field("PlayerSelectionShop", &UIManager::PlayerSelectionShop)
+      .Field("playerImages", &UIManager::playerImages)
       .Field("adFillerImage", &UIManager::adFillerImage)
+      .Field("startMsgPanel", &UIManager::startMsgPanel)
+      .Field("playerSpeed", &UIManager::playerSpeed)
       .Op("OnBuyButtonPressed", &UIManager::OnBuyButtonPressed)
       .Op("HideBuyButton", &UIManager::HideBuyButton)
       .Op("HideWorkerUI", &UIManager::HideWorkerUI)
       .Op("hideStealUI", &UIManager::hideStealUI)
-      .Op("StopAdFiller", &UIManager::StopAdFiller);
+      .Op("StopAdFiller", &UIManager::StopAdFiller)
+      .Op("UpdateSpeedText", &UIManager::UpdateSpeedText)
+      .Op("HideWatchButton", &UIManager::HideWatchButton)
+      .Op("OnWatchButtonPressed", &UIManager::OnWatchButtonPressed)
+      .Op("SwitchImage", &UIManager::SwitchImage)
+      .Op("OpenPlayerShop", &UIManager::OpenPlayerShop)
+      .Op("ClosePlayerShop", &UIManager::ClosePlayerShop);
 }

@@ -1,10 +1,18 @@
 // UIManager: the head-up display of a play scene, reached by every other component through
-// its static Instance. Shows the coin balance, offers the buy button for a touched walking
-// worker and the worker panel (collect, sell) for a touched placed worker, owns the panels
-// other components show for a fixed time and the coin effect.
-// Depends on: engine core, ui (Button, Text, Image); game/economy/CoinManager, CoinGenerator,
-// workers/WorkerSelectable (in the .cpp).
+// its static Instance. Shows the coin balance, the walking speed and a start message; offers
+// the buy button for a touched walking worker, the worker panel (collect, sell) for a touched
+// placed worker, the steal-back button (or, for a marked worker, a short filler and an
+// automatic take-back) for a worker a stealer took, and the watch-ad button at a weapon
+// pickup; owns the panels other components show for a fixed time, the coin effect and the
+// character shop's panel, portraits and forwarding buttons.
+// Depends on: engine core, ui (Button, Text, Image), anim (in the .cpp), prefs (in the .cpp);
+// ads/Ads_Manager (the rewarded-video request); game/economy/CoinManager, CoinGenerator,
+// workers/WorkerSelectable, base/BaseSlotManager, player/AttackSimpleAddon,
+// weapons/WeaponManager and RewardableObject, progression/PlayerSpeedController (in the .cpp).
 #pragma once
+
+#include <functional>
+#include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
@@ -16,6 +24,9 @@ class Image;
 }  // namespace eng
 class WorkerSelectable;
 class CoinGenerator;
+class AttackSimpleAddon;
+class WeaponManager;
+class RewardableObject;
 
 class UIManager : public eng::Component {
  public:
@@ -32,17 +43,33 @@ class UIManager : public eng::Component {
   eng::Ref<eng::Button> stealButton;
   // The placed worker the worker panel acts on; empty while the panel is hidden.
   eng::Ref<CoinGenerator> activeWorker;
-  eng::Ref<eng::Text> coinText;  // may be unassigned
+  eng::Ref<eng::Text> coinText;         // may be unassigned
+  eng::Ref<eng::Object> watchButtonGO;  // may be unassigned
+  eng::Ref<eng::Button> watchButton;    // may be unassigned
+  // What the watch-ad button offers: the weapon index (-1: none), the player's weapon manager
+  // and the pickup. Shown and cleared together with the button.
+  int pendingWeaponIndex = -1;
+  eng::Ref<WeaponManager> pendingWeaponManager;
+  eng::Ref<RewardableObject> currentRewardSource;
   // Shown and hidden by other components for a fixed time.
   eng::Ref<eng::Object> NotEnoughCoins;
   eng::Ref<eng::Object> NotFreeSlot;
   eng::Ref<eng::Object> stealingMsgPanel;
-  eng::Ref<eng::Object> UiParticle;  // the coin effect
+  eng::Ref<eng::Object> UiParticle;           // the coin effect
+  eng::Ref<eng::Object> PlayerSelectionShop;  // the character shop's panel
+  // One portrait per playable character, in character order.
+  std::vector<eng::Ref<eng::Object>> playerImages;
   eng::Ref<eng::Object> adFillerPanel;
   eng::Ref<eng::Image> adFillerImage;
+  eng::Ref<eng::Object> startMsgPanel;
+  eng::Ref<eng::Text> playerSpeed;  // the speed text
 
   // ---- texts and effects ----
   void UpdateCoinsUI(int newAmount);
+  // "Speed : " and the speed rounded to a whole number, halves upwards.
+  void UpdateSpeedText(float speed);
+  // Shows the start message for 3.5 s of real time, so a pause does not hold it up.
+  eng::Routine startMsg();
   // The coin effect: shows UiParticle for 1.5 s of game time. The caller picks the owner.
   eng::Routine startCoins();
 
@@ -56,8 +83,27 @@ class UIManager : public eng::Component {
   void HideWorkerUI();
 
   // ---- steal-back ----
+  // The offer for a worker a stealer took, touched by `player`: the steal-back button for a
+  // plain worker, the filler and then an automatic take-back for a marked one.
+  void ShowStealUI(CoinGenerator* worker, AttackSimpleAddon* player);
+  // Hides the button; its listener stays until the next offer.
   void hideStealUI();
+  // Fills the filler bar over `duration` s of game time, then hides it and runs `onComplete`.
+  eng::Routine PlayAdFiller(float duration, std::function<void()> onComplete);
+  // Cancels a running filler (and so a take-back that has not happened yet).
   void StopAdFiller();
+
+  // ---- watch-ad button ----
+  void ShowWatchButton(WeaponManager* wm, int weaponIndex, RewardableObject* rewardSource);
+  void HideWatchButton();
+  // Asks for a rewarded video whose grant pays what the button offers at this press.
+  void OnWatchButtonPressed();
+
+  // ---- character shop ----
+  // Shows portrait `index` only; an index outside the list hides them all.
+  void SwitchImage(int index);
+  void OpenPlayerShop();
+  void ClosePlayerShop();
 
   void OnCreate() override;
   void OnEnable() override;
@@ -67,8 +113,18 @@ class UIManager : public eng::Component {
   static void Register();
 
  private:
+  // Who a steal-back offer is for, held by the listener or the filler that acts on it.
+  struct StealBinding {
+    eng::Ref<UIManager> hud;
+    eng::Ref<CoinGenerator> worker;
+    eng::Ref<AttackSimpleAddon> player;
+  };
+
   void OnCollectPressed();
   void OnSellPressed();
+  static void StealPress(const StealBinding& binding);
+  static void TakeBack(const StealBinding& binding);
+  void GrantWatchReward(eng::Ref<WeaponManager> wm, int weaponIndex, eng::Ref<RewardableObject> source);
 
   eng::RoutineHandle adFillerRoutine;
 };

@@ -598,7 +598,9 @@ TEST_F(ShippedAnim, PlayerRunsJumpsLandsAndAttacks) {
   Run(a, 0.05f);
   EXPECT_EQ(State(a), "Attack");
   Run(a, 0.6f);
-  EXPECT_EQ(probe->Count("DoHit"), 1u);
+  // The hit itself is timed by the attack code; the swing's end switches the bat off.
+  EXPECT_EQ(probe->Count("TriggerOff"), 1u);
+  EXPECT_EQ(probe->Count("DoHit"), 0u);
   EXPECT_EQ(State(a), "Idle");
 
   a->SetBool("Grounded", false);  // walked off an edge

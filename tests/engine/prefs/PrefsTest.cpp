@@ -461,7 +461,8 @@ TEST_F(PrefsTest, SaveLoopSurvivesSigkillAtRandomPoints) {
   std::mt19937 random(seed);
   // Counted from the writer's first message, so slow process start (sanitizers, a busy machine) does
   // not eat the window; spans the first save and a few after it.
-  std::uniform_int_distribution<int> delayMicros(0, 4000);
+  // On a loaded machine saves take longer: widen the window while too few rounds see a save.
+  int maxDelayMicros = 4000;
 
   int durable = 0;  // the counter some earlier round found on disk
   int roundsWithSave = 0;
@@ -480,7 +481,9 @@ TEST_F(PrefsTest, SaveLoopSurvivesSigkillAtRandomPoints) {
     ASSERT_EQ(::read(fds[0], &started, sizeof started), static_cast<ssize_t>(sizeof started))
         << "round " << round << ": the writer died before starting";
     ASSERT_EQ(started, durable) << "round " << round << ": the writer read another state than the check";
-    std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    if (round >= 20 && roundsWithSave * 3 < round && maxDelayMicros < 64000) maxDelayMicros *= 2;
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, maxDelayMicros)(random)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -1,6 +1,8 @@
 // Test scene pieces for the play scene's HUD and managers: a minimal canvas with the buy
-// button, the worker panel (collect, sell), the timed panels, the coin effect and the coin
-// counter, wired to a UIManager; and the persistent managers with the game's sound names.
+// button, the worker panel (collect, sell), the steal-back and watch-ad buttons, the filler,
+// the timed panels, the start message, the coin effect, the coin and speed texts and the
+// character shop panel with two portraits, wired to a UIManager; and the persistent managers
+// with the game's sound names.
 // Tests join the pieces they need into one scene with Scene().
 #pragma once
 
@@ -24,7 +26,11 @@ inline const char* kHud = R"(
      "collectButton": "/Canvas/WorkerPanel/Collect", "sellButton": "/Canvas/WorkerPanel/Sell",
      "stealButton": "/Canvas/StealButton", "coinText": "/Canvas/Coins",
      "NotEnoughCoins": "/Canvas/NotEnoughCoins", "NotFreeSlot": "/Canvas/NotFreeSlot",
-     "stealingMsgPanel": "/Canvas/StealingMsg", "UiParticle": "/Canvas/CoinEffect"}
+     "stealingMsgPanel": "/Canvas/StealingMsg", "UiParticle": "/Canvas/CoinEffect",
+     "adFillerPanel": "/Canvas/AdFiller", "adFillerImage": "/Canvas/AdFiller/Bar",
+     "startMsgPanel": "/Canvas/StartMsg", "playerSpeed": "/Canvas/Speed",
+     "PlayerSelectionShop": "/Canvas/PlayerShop",
+     "playerImages": ["/Canvas/PlayerShop/Portrait0", "/Canvas/PlayerShop/Portrait1"]}
   ], "children": [
     {"name": "Coins", "layer": "UI", "components": [
       {"type": "UIRect", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [360, 80]},
@@ -59,8 +65,35 @@ inline const char* kHud = R"(
     {"name": "StealingMsg", "layer": "UI", "active": false, "components": [
       {"type": "UIRect", "sizeDelta": [700, 120]}, {"type": "Text", "text": "A worker is being stolen!"}]},
     {"name": "CoinEffect", "layer": "UI", "active": false, "components": [
-      {"type": "UIRect", "sizeDelta": [200, 200]}, {"type": "Image", "color": "#ffd34a"}]}
+      {"type": "UIRect", "sizeDelta": [200, 200]}, {"type": "Image", "color": "#ffd34a"}]},
+    {"name": "Speed", "layer": "UI", "components": [
+      {"type": "UIRect", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "sizeDelta": [360, 80]},
+      {"type": "Text", "text": "Speed : 0", "fontSize": 48}]},
+    {"name": "StartMsg", "layer": "UI", "active": false, "components": [
+      {"type": "UIRect", "sizeDelta": [900, 160]}, {"type": "Text", "text": "Buy workers, earn coins!"}]},
+    {"name": "AdFiller", "layer": "UI", "active": false, "components": [
+      {"type": "UIRect", "anchoredPosition": [0, -200], "sizeDelta": [500, 40]}, {"type": "Image"}
+    ], "children": [{"name": "Bar", "layer": "UI", "components": [
+      {"type": "UIRect"}, {"type": "Image", "imageType": "Filled", "fillAmount": 0, "color": "#4ad36a"}]}]},
+    {"name": "PlayerShop", "layer": "UI", "active": false, "components": [
+      {"type": "UIRect", "sizeDelta": [1200, 800]}, {"type": "Image"}
+    ], "children": [
+      {"name": "Portrait0", "layer": "UI", "components": [{"type": "UIRect"}, {"type": "Image"}]},
+      {"name": "Portrait1", "layer": "UI", "components": [{"type": "UIRect"}, {"type": "Image"}]}]}
   ]})";
+
+// The HUD with a watch-ad button at /Canvas/WatchButton, shown as the scene starts.
+inline std::string HudWithWatchButton() {
+  std::string hud = kHud;
+  const std::string anchor = R"("UiParticle": "/Canvas/CoinEffect")";
+  hud.insert(hud.find(anchor) + anchor.size(),
+             R"(, "watchButtonGO": "/Canvas/WatchButton", "watchButton": "/Canvas/WatchButton")");
+  const std::string children = R"("children": [)";
+  hud.insert(hud.find(children) + children.size(), R"(
+    {"name": "WatchButton", "layer": "UI", "components": [
+      {"type": "UIRect", "sizeDelta": [300, 110]}, {"type": "Image"}, {"type": "Button"}]},)");
+  return hud;
+}
 
 // {"objects": [pieces...]}
 inline std::string Scene(std::initializer_list<const char*> pieces) {
