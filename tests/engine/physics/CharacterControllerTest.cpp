@@ -61,9 +61,8 @@ class Controller : public ::testing::Test {
     world = test::MakeWorld(dir.Path());
   }
 
-  eng::Object* Ground(float y = 0) {
+  eng::Object* Ground() {
     eng::Object* o = world->CreateObject("Ground");
-    o->transform().localPosition = {0, y, 0};
     auto* plane = o->AddComponent<eng::MeshCollider>();
     plane->plane = true;
     plane->planeSize = 60;
@@ -108,7 +107,7 @@ TEST_F(Controller, SweepsReportTheFirstColliderWithMasksTriggersAndTheIgnoredOne
   Ground();
   eng::Object* wall = Block("Wall", {0, 1, 5}, {4, 2, 1});  // near face at z = 4.5
   wall->layer = 8;
-  eng::Object* ghost = Block("Ghost", {0, 1, 2}, {1, 1, 1}, {}, true);
+  Block("Ghost", {0, 1, 2}, {1, 1, 1}, {}, true);
   eng::Object* post = world->CreateObject("Post");
   post->transform().localPosition = {5, 1, 0};
   post->AddComponent<eng::CapsuleCollider>();
@@ -118,7 +117,6 @@ TEST_F(Controller, SweepsReportTheFirstColliderWithMasksTriggersAndTheIgnoredOne
   tri->vertices = {{-1, 0, -1}, {1, 2, -1}, {1, 2, 1}, {-1, 0, 1}};
   tri->indices = {0, 1, 2, 0, 2, 3};
   Step();
-  (void)ghost;
 
   struct SweepCase {
     const char* name;
