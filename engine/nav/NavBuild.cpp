@@ -3,6 +3,8 @@
 // Depends on: nav/NavBuild.h, physics/Physics.h (fields only), Recast, Detour.
 #include "engine/nav/NavBuild.h"
 
+#include "engine/physics/CharacterController.h"
+
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
@@ -230,6 +232,8 @@ unsigned char AreaOf(const Object& object) {
 
 bool IsStatic(const Collider& c, const Scene* scene) {
   if (!c.IsActiveAndEnabled() || c.isTrigger) return false;
+  // A character's capsule moves with it: it must not cut a hole in the mesh where it stood.
+  if (dynamic_cast<const CharacterController*>(&c)) return false;
   if (c.object().GetScene() != scene) return false;
   return c.object().GetComponentInParent<Rigidbody>() == nullptr;
 }
