@@ -3,7 +3,10 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <epoxy/gl.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -69,6 +72,16 @@ bool FontAvailable(eng::World& world, std::string& looked) {
     looked += (looked.empty() ? "" : ", ") + path.string();
   }
   return false;
+}
+
+// SKORVA_GL_FINISH=1 waits for the driver after each presented frame, so a benchmark's frame
+// time includes the drawing itself and not only its submission.
+bool FinishEachFrame() {
+  static const bool finish = [] {
+    const char* v = std::getenv("SKORVA_GL_FINISH");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  return finish;
 }
 
 }  // namespace
@@ -222,6 +235,7 @@ bool Frontend::Screenshot(const std::string& path) {
 
 void Frontend::Present() {
   SDL_GL_SwapWindow(window);
+  if (FinishEachFrame()) glFinish();
 }
 
 }  // namespace app

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <thread>
@@ -78,6 +80,23 @@ void Click(eng::World& world, const ScriptEvent& e) {
 }
 
 enum class RunMode { Windowed, Offscreen, Headless };
+
+// Frame timing for benchmarks (debug log lines). CLOCK_MONOTONIC, so an outside tool that
+// read the same clock before starting the process can tell the time from process start.
+int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Taken during static initialisation: the earliest moment the game itself can see.
+const int64_t kStartNs = MonotonicNs();
+
+std::string Ms(int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(ns) / 1e6);
+  return text;
+}
 
 }  // namespace
 
@@ -166,6 +185,9 @@ int RunGame(const Options& options) {
   auto next = std::chrono::steady_clock::now();
   uint64_t lastCounter = SDL_GetPerformanceCounter();
   bool running = true;
+  int64_t firstFrameNs = 0;
+  int64_t lastFrameNs = 0;
+  int64_t framesDone = 0;
   for (int64_t frame = 0; running && !quitRequested; ++frame) {
     if (options.frames && frame >= *options.frames) break;
     if (options.seconds && world.time().time + 1e-9 >= *options.seconds) break;
@@ -238,12 +260,24 @@ int RunGame(const Options& options) {
       }
       if (frontend->Minimized() && mode == RunMode::Windowed)
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    } else if (!bounded) {
+    }
+
+    lastFrameNs = MonotonicNs();
+    if (++framesDone == 1) {
+      firstFrameNs = lastFrameNs;
+      eng::Log::Debug("first frame done at monotonic " + Ms(firstFrameNs) + " ms, " +
+                      Ms(firstFrameNs - kStartNs) + " ms after static initialisation");
+    }
+
+    if (!frontend && !bounded) {
       // An unbounded headless run keeps to real time instead of spinning a core.
       next += std::chrono::microseconds(16667);
       std::this_thread::sleep_until(next);
     }
   }
+  if (framesDone > 1)
+    eng::Log::Debug("frames after the first: " + std::to_string(framesDone - 1) + " in " +
+                    Ms(lastFrameNs - firstFrameNs) + " ms");
 
   if (!options.screenshot.empty()) {
     if (frontend) {

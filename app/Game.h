@@ -7,6 +7,8 @@
 // Each frame: window events, due scripted-input lines, the controls and key bindings into the
 // input layer, World::Step, then (with a window) render, screenshots, present. Preferences
 // are saved on the way out.
+// At debug level it logs when the first frame was done (CLOCK_MONOTONIC) and how long the
+// later frames took; bench/startup.sh reads these lines.
 // Depends on: app (Options, Frontend, TouchControls, ScriptedInput, Snapshot), core, scene,
 // prefs, input, physics; game (component registration).
 #pragma once
