@@ -11,8 +11,10 @@
 // batch; Standard (hemisphere ambient + sun, 3x3 PCF shadow map) and Unlit materials; colour,
 // main texture, texture offset and scale; alpha blending for transparent colours; shadow
 // modes Off, On, TwoSided (no face culling into the map) and ShadowsOnly; receiveShadows;
-// UI images with fills and tint, text from a baked atlas, depth-tested world labels.
-// Not implemented: particles, lines, outlines, combined meshes, MSAA.
+// UI images with fills and tint, text from a baked atlas, depth-tested world labels;
+// particles (camera-facing quads), line pieces (thin boxes) and outlines (an enlarged unlit
+// copy drawn first with front faces culled), all through the same instanced batches.
+// Not implemented: combined meshes, MSAA.
 //
 // A steady frame allocates nothing: the queue and UI geometry reuse their vectors and the
 // GPU buffers only grow.
@@ -453,7 +455,7 @@ void GlRenderer::DrawMeshes() {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CCW);
-  bool blending = false;
+  bool blending = false, cullingFront = false;
   for (const MeshBatch& b : queue.Batches()) {
     if (b.transparent != blending) {
       blending = b.transparent;
@@ -462,6 +464,10 @@ void GlRenderer::DrawMeshes() {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       }
       glDepthMask(blending ? GL_FALSE : GL_TRUE);
+    }
+    if (b.cullFront != cullingFront) {
+      cullingFront = b.cullFront;
+      glCullFace(cullingFront ? GL_FRONT : GL_BACK);
     }
     glUniform1i(mu.lit, b.shader == ShaderKind::Standard ? 1 : 0);
     glBindTexture(GL_TEXTURE_2D, TextureFor(b.texture));
@@ -472,6 +478,7 @@ void GlRenderer::DrawMeshes() {
   }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
+  glCullFace(GL_BACK);
 }
 
 void GlRenderer::DrawUi() {
@@ -545,6 +552,9 @@ void GlRenderer::Render(World& world, int drawableWidth, int drawableHeight) {
   stats.images = queue.ImageCount();
   stats.texts = queue.TextCount();
   stats.worldTexts = queue.WorldTextCount();
+  stats.particles = queue.ParticleCount();
+  stats.lineSegments = queue.LineSegmentCount();
+  stats.outlines = queue.OutlineCount();
 }
 
 }  // namespace

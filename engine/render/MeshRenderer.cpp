@@ -1,8 +1,9 @@
-// Registration of the render component types (renderers, camera, light) with their
+// Registration of the render component types (renderers, camera, light, effects) with their
 // scene-data fields. Depends on: scene/Registry.
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/render/Camera.h"
+#include "engine/render/Effects.h"
 #include "engine/render/FollowCamera.h"
 #include "engine/render/Light.h"
 #include "engine/scene/Registry.h"
@@ -65,6 +66,9 @@ void RegisterRenderComponents() {
       .Field("color", &Light::color)
       .Field("intensity", &Light::intensity)
       .Field("shadows", &Light::shadows);
+  ParticleSystem::Register();
+  LineRenderer::Register();
+  Outline::Register();
 }
 
 }  // namespace eng

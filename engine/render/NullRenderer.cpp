@@ -28,6 +28,9 @@ void NullRenderer::Render(World& world, int drawableWidth, int drawableHeight) {
   stats.images = queue.ImageCount();
   stats.texts = queue.TextCount();
   stats.worldTexts = queue.WorldTextCount();
+  stats.particles = queue.ParticleCount();
+  stats.lineSegments = queue.LineSegmentCount();
+  stats.outlines = queue.OutlineCount();
 }
 
 bool NullRenderer::SetTexture(const std::string& name, int width, int height, const uint8_t* rgba) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Effects.h"
 #include "engine/render/Font.h"
 #include "engine/render/Light.h"
 #include "engine/render/Primitives.h"
@@ -23,6 +24,8 @@ constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 constexpr float kShadowCasterReach = 60;
 
 constexpr uint64_t kTransparentBit = 1ull << 40;
+// Set on every draw but outlines, so an object's outline sorts ahead of the object itself.
+constexpr uint64_t kSolidBit = 1ull << 39;
 
 Color Multiply(Color a, Color b) {
   return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
@@ -68,6 +71,7 @@ void RenderQueue::Gather(World& world, int width, int height, const QueueSetting
   canvases.clear();
   ui.clear();
   rendererCount = casterCount = imageCount = textCount = worldTextCount = 0;
+  particleCount = lineSegmentCount = outlineCount = 0;
 
   SetUpCamera(world);
   const Light* sun = nullptr;
@@ -76,7 +80,14 @@ void RenderQueue::Gather(World& world, int width, int height, const QueueSetting
     for (const auto& c : o->Components()) {
       if (c->IsDestroyed() || !c->IsEnabled()) continue;
       if (auto* renderer = dynamic_cast<const MeshRenderer*>(c.get())) {
-        if (view.hasCamera) AddMesh(*renderer);
+        if (!view.hasCamera) continue;
+        const Outline* outline = o->GetComponent<Outline>();
+        if (outline && (outline->IsDestroyed() || !outline->IsEnabled())) outline = nullptr;
+        AddMesh(*renderer, outline);
+      } else if (auto* particles = dynamic_cast<const ParticleSystem*>(c.get())) {
+        if (view.hasCamera) AddParticles(*particles);
+      } else if (auto* line = dynamic_cast<const LineRenderer*>(c.get())) {
+        if (view.hasCamera) AddLine(*line);
       } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
         if (text->worldSpace && view.hasCamera) GatherWorldText(*text);
       } else if (auto* canvas = dynamic_cast<const Canvas*>(c.get())) {
@@ -170,22 +181,79 @@ void RenderQueue::FitShadows(const QueueSettings& settings) {
   view.shadowTexelWorld = texel;
 }
 
-void RenderQueue::AddMesh(const MeshRenderer& renderer) {
+bool RenderQueue::InView(Vec3 centre, float radius) const {
+  for (const Vec4& plane : frustum)
+    if (Dot3(plane, centre) < -radius) return false;
+  return true;
+}
+
+void RenderQueue::AddDraw(PrimitiveMesh mesh, ShaderKind shader, int texture, bool outline, const Mat4& model,
+                          Color color) {
+  DrawItem d;
+  d.model = model;
+  d.color = color;
+  bool transparent = color.a < 0.999f;
+  d.key = (transparent ? kTransparentBit : 0) | (outline ? 0 : kSolidBit) |
+          (static_cast<uint64_t>(shader) << 32) | (static_cast<uint64_t>(texture) << 8) |
+          static_cast<uint64_t>(mesh);
+  d.depth = Vec3::Dot(Translation(model) - view.cameraPosition, view.cameraForward);
+  draws.push_back(d);
+}
+
+void RenderQueue::AddMesh(const MeshRenderer& renderer, const Outline* outline) {
   Mat4 model = WorldMatrix(renderer.transform());
   if (renderer.shadowCastingMode != ShadowMode::Off) casters.push_back({renderer.mesh, model});
   if (renderer.shadowCastingMode == ShadowMode::ShadowsOnly) return;
-  Vec3 centre = Translation(model);
-  float radius = PrimitiveBoundingRadius(renderer.mesh) * model.MaxScale();
-  for (const Vec4& plane : frustum)
-    if (Dot3(plane, centre) < -radius) return;
+  float maxScale = model.MaxScale();
+  float outlineWidth = outline ? std::max(outline->width, 0.0f) : 0;
+  if (!InView(Translation(model), PrimitiveBoundingRadius(renderer.mesh) * maxScale + outlineWidth)) return;
   ++rendererCount;
   const Material& mat = renderer.material;
-  bool transparent = mat.color.a < 0.999f;
-  uint64_t key =
-      (transparent ? kTransparentBit : 0) | (static_cast<uint64_t>(ShaderKindOf(mat.shader)) << 32) |
-      (static_cast<uint64_t>(textures.Intern(mat.mainTexture)) << 8) | static_cast<uint64_t>(renderer.mesh);
-  float depth = Vec3::Dot(centre - view.cameraPosition, view.cameraForward);
-  draws.push_back({&renderer, model, key, depth});
+  if (outline && outlineWidth > 0 && maxScale > 0) {
+    // Grown so the thinnest side of the primitive (half a metre, the plane's 5 m aside) gains
+    // about `width`; longer sides gain a little more, which reads the same.
+    float half = (renderer.mesh == PrimitiveMesh::Plane ? 5.0f : 0.5f) * maxScale;
+    float grow = 1 + outlineWidth / half;
+    AddDraw(renderer.mesh, ShaderKind::Unlit, 0, true, model * Mat4::Scale({grow, grow, grow}),
+            outline->color);
+    ++outlineCount;
+  }
+  AddDraw(renderer.mesh, ShaderKindOf(mat.shader), textures.Intern(mat.mainTexture), false, model, mat.color);
+  DrawItem& d = draws.back();
+  d.textureScale = mat.textureScale;
+  d.textureOffset = mat.textureOffset;
+  d.receiveShadows = renderer.receiveShadows;
+}
+
+void RenderQueue::AddParticles(const ParticleSystem& system) {
+  float size = std::max(system.startSize, 0.0f);
+  if (size <= 0 || system.color.a <= 0) return;
+  // Every quad turns to face along the camera's view, so one rotation serves them all.
+  Quat facing = Quat::LookRotation(view.cameraForward);
+  for (const ParticleSystem::Particle& p : system.Particles()) {
+    if (!InView(p.position, size)) continue;
+    AddDraw(PrimitiveMesh::Quad, ShaderKind::Unlit, 0, false,
+            Mat4::Trs(p.position, facing, {size, size, size}), system.color);
+    ++particleCount;
+  }
+}
+
+void RenderQueue::AddLine(const LineRenderer& line) {
+  float width = std::max(line.width, 0.0f);
+  if (width <= 0 || line.color.a <= 0) return;
+  for (size_t i = 1; i < line.positions.size(); ++i) {
+    Vec3 a = line.positions[i - 1], b = line.positions[i];
+    Vec3 along = b - a;
+    float length = along.Length();
+    if (length < 1e-5f) continue;
+    Vec3 mid = (a + b) * 0.5f;
+    if (!InView(mid, length * 0.5f + width)) continue;
+    Vec3 dir = along / length;
+    Quat rot = Quat::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
+    AddDraw(PrimitiveMesh::Box, ShaderKind::Unlit, 0, false, Mat4::Trs(mid, rot, {width, width, length}),
+            line.color);
+    ++lineSegmentCount;
+  }
 }
 
 void RenderQueue::BuildBatches() {
@@ -198,25 +266,25 @@ void RenderQueue::BuildBatches() {
   });
   uint64_t lastKey = ~0ull;
   for (const DrawItem& d : draws) {
-    const Material& mat = d.renderer->material;
     InstanceData inst;
     std::copy(std::begin(d.model.m), std::end(d.model.m), inst.model);
-    inst.color[0] = mat.color.r;
-    inst.color[1] = mat.color.g;
-    inst.color[2] = mat.color.b;
-    inst.color[3] = mat.color.a;
-    inst.uvTransform[0] = mat.textureScale.x;
-    inst.uvTransform[1] = mat.textureScale.y;
-    inst.uvTransform[2] = mat.textureOffset.x;
-    inst.uvTransform[3] = mat.textureOffset.y;
-    inst.flags[0] = d.renderer->receiveShadows ? 1.0f : 0.0f;
+    inst.color[0] = d.color.r;
+    inst.color[1] = d.color.g;
+    inst.color[2] = d.color.b;
+    inst.color[3] = d.color.a;
+    inst.uvTransform[0] = d.textureScale.x;
+    inst.uvTransform[1] = d.textureScale.y;
+    inst.uvTransform[2] = d.textureOffset.x;
+    inst.uvTransform[3] = d.textureOffset.y;
+    inst.flags[0] = d.receiveShadows ? 1.0f : 0.0f;
     inst.flags[1] = inst.flags[2] = inst.flags[3] = 0;
     if (d.key != lastKey) {
       MeshBatch b;
-      b.mesh = d.renderer->mesh;
-      b.shader = ShaderKindOf(mat.shader);
+      b.mesh = static_cast<PrimitiveMesh>(d.key & 0xFF);
+      b.shader = static_cast<ShaderKind>((d.key >> 32) & 0x7F);
       b.texture = static_cast<int>((d.key >> 8) & 0xFFFFFF);
       b.transparent = d.key & kTransparentBit;
+      b.cullFront = !(d.key & kSolidBit);
       b.firstInstance = static_cast<uint32_t>(instances.size());
       batches.push_back(b);
       lastKey = d.key;

@@ -3,12 +3,16 @@
 //   1. the main camera and the sun (first active directional Light), the shadow fit;
 //   2. mesh renderers active in the hierarchy and enabled, culled to the camera, grouped
 //      into batches of one mesh, shader and texture (colour and texture transform travel
-//      per instance), opaque first, then transparent ones back to front;
+//      per instance), opaque first, then transparent ones back to front; an enabled Outline
+//      beside a renderer adds a flat, enlarged copy drawn first with front faces culled;
+//   2b. particles as camera-facing unlit quads and line pieces as thin unlit boxes, batched
+//      like meshes;
 //   3. shadow casters (shadow mode not Off) near the camera, batched by mesh;
 //   4. UI elements in draw order: world-space labels projected from their objects, then each
 //      enabled Canvas by ascending sortOrder, its tree depth first (parents under children).
 // Vectors are kept between frames: a steady frame allocates nothing.
-// Depends on: core (World, Object), render (MeshRenderer, Camera, Light, Mat4, UiBatcher, Font),
+// Depends on: core (World, Object), render (MeshRenderer, Effects, Camera, Light, Mat4, UiBatcher,
+// Font),
 // ui (Canvas, UIRect, Image, Text, Button).
 #pragma once
 
@@ -31,6 +35,9 @@ class Canvas;
 class Image;
 class Text;
 class Font;
+class Outline;
+class ParticleSystem;
+class LineRenderer;
 
 // Texture names a frame asked for, interned to small ids (0 = none) so batching compares
 // integers; an id stays the same for the renderer's life.
@@ -63,6 +70,7 @@ struct MeshBatch {
   ShaderKind shader = ShaderKind::Standard;
   int texture = 0;  // TextureTable id, 0 = none
   bool transparent = false;
+  bool cullFront = false;  // outlines: only the back faces of the enlarged copy show
   uint32_t firstInstance = 0;
   uint32_t instanceCount = 0;
 };
@@ -106,13 +114,18 @@ class RenderQueue {
   int ImageCount() const { return imageCount; }
   int TextCount() const { return textCount; }
   int WorldTextCount() const { return worldTextCount; }
+  int ParticleCount() const { return particleCount; }
+  int LineSegmentCount() const { return lineSegmentCount; }
+  int OutlineCount() const { return outlineCount; }
 
  private:
   struct DrawItem {
-    const MeshRenderer* renderer;
     Mat4 model;
-    uint64_t key;
-    float depth;
+    Color color;
+    Vec2 textureScale{1, 1}, textureOffset;
+    bool receiveShadows = false;
+    uint64_t key = 0;
+    float depth = 0;
   };
   struct CasterItem {
     PrimitiveMesh mesh;
@@ -131,7 +144,12 @@ class RenderQueue {
 
   void SetUpCamera(World& world);
   void FitShadows(const QueueSettings& settings);
-  void AddMesh(const MeshRenderer& renderer);
+  bool InView(Vec3 centre, float radius) const;
+  void AddDraw(PrimitiveMesh mesh, ShaderKind shader, int texture, bool outline, const Mat4& model,
+               Color color);
+  void AddMesh(const MeshRenderer& renderer, const Outline* outline);
+  void AddParticles(const ParticleSystem& system);
+  void AddLine(const LineRenderer& line);
   void BuildBatches();
   void GatherWorldText(const Text& text);
   void GatherCanvas(const Canvas& canvas);
@@ -150,6 +168,7 @@ class RenderQueue {
   std::vector<const Canvas*> canvases;
   std::vector<UiElement> ui;
   int rendererCount = 0, casterCount = 0, imageCount = 0, textCount = 0, worldTextCount = 0;
+  int particleCount = 0, lineSegmentCount = 0, outlineCount = 0;
 };
 
 }  // namespace eng

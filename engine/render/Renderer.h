@@ -39,6 +39,9 @@ struct RenderStats {
   int renderers = 0;       // mesh renderers drawn (active, enabled, in the camera's view)
   int meshBatches = 0;     // groups of one mesh, shader and texture, one draw call each
   int shadowCasters = 0;   // renderers drawn into the shadow map (0 without shadows)
+  int particles = 0;       // live particles in view
+  int lineSegments = 0;    // line pieces in view (zero-length pieces are skipped)
+  int outlines = 0;        // outlined renderers drawn
   int canvases = 0;
   int images = 0;
   int texts = 0;       // canvas labels

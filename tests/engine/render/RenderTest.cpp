@@ -2,6 +2,7 @@
 // main camera, a sun, a HUD canvas and a world label) drawn into a 320x180 window with SDL's
 // offscreen driver, read back and checked where the player would look: shapes on the right
 // side of the screen, lit and shadowed ground, the fill of the bars, dimmed buttons, text.
+// Particles, lines and outlines get their own small scene.
 // The frame is also written to /tmp/skorva-render-test.png for a person to look at.
 // Skips, saying why, on machines where no GL 3.3 context can be made.
 #include <SDL.h>
@@ -17,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Effects.h"
 #include "engine/render/Light.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/TestWorld.h"
@@ -290,6 +292,48 @@ TEST_F(RenderTest, UnknownTexturesAreSkippedAndCodeTexturesDrawn) {
   EXPECT_EQ(left.g, 255);
   EXPECT_EQ(right.r, 255);  // drawn in its colour, without the texture
   EXPECT_EQ(right.g, 0);
+}
+
+// Effects on screen: a particle's quad faces the camera, a line piece shows in its colour, and
+// an outline shows as a rim around its box but not over it.
+TEST_F(RenderTest, DrawsParticlesLinesAndOutlines) {
+  auto renderer = MakeRenderer();
+  REQUIRE_GL(renderer);
+  auto world = test::MakeWorld(dir.Path());
+  ASSERT_TRUE(test::LoadSceneText(*world, R"({"objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -5],
+     "components": [{"type": "Camera", "clearColor": "#000000"}]},
+    {"name": "Box", "position": [-1.5, 0, 0], "components": [
+      {"type": "MeshRenderer", "material": {"shader": "Unlit", "color": "#ffffff"}},
+      {"type": "Outline", "color": "#ff0000", "width": 0.2}]},
+    {"name": "Sparks", "components": [{"type": "ParticleSystem", "playOnEnable": false, "startSpeed": 0,
+      "startSize": 0.5, "color": "#0000ff"}]},
+    {"name": "Path", "components": [{"type": "LineRenderer", "positions": [[1.5, -1, 0], [1.5, 1, 0]],
+      "width": 0.2, "color": "#00ff00"}]}
+  ]})"));
+  world->FindByPath("/Sparks")->GetComponent<eng::ParticleSystem>()->Emit(1);
+  renderer->Render(*world, kWidth, kHeight);
+  EXPECT_EQ(renderer->LastFrame().particles, 1);
+  EXPECT_EQ(renderer->LastFrame().lineSegments, 1);
+  EXPECT_EQ(renderer->LastFrame().outlines, 1);
+  Frame f;
+  ASSERT_TRUE(eng::ReadPixels(kWidth, kHeight, f.rgba));
+  eng::Camera* camera = eng::Camera::Main(*world);
+  const eng::Vec2 screen{kWidth, kHeight};
+  auto at = [&](eng::Vec3 p) {
+    eng::Vec3 s = camera->WorldToScreenPoint(p, screen);
+    return f.AtScreen(s.x, s.y);
+  };
+  Rgb particle = at({0, 0, 0}), line = at({1.5f, 0, 0}), box = at({-1.5f, 0, -0.5f});
+  Rgb rim = at({-1.5f, 0.6f, -0.5f}), beyond = at({-1.5f, 1.2f, -0.5f});
+  EXPECT_GT(particle.b, 200);
+  EXPECT_LT(particle.r + particle.g, 40);
+  EXPECT_GT(line.g, 200);
+  EXPECT_LT(line.r + line.b, 40);
+  EXPECT_TRUE(NearWhite(box));  // the outline stays behind its box
+  EXPECT_GT(rim.r, 200);
+  EXPECT_LT(rim.g + rim.b, 40);
+  EXPECT_LT(beyond.r + beyond.g + beyond.b, 20);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Particle simulation and the registration of the effect components.
+#include "engine/render/Effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/World.h"
+#include "engine/scene/Registry.h"
+
+namespace eng {
+namespace {
+
+// Half-angle of the emission cone around the object's up axis.
+constexpr float kConeHalfAngle = 25;
+
+}  // namespace
+
+ParticleSystem::ParticleSystem(const ParticleSystem& other)
+    : Component(other),
+      playOnEnable(other.playOnEnable),
+      loop(other.loop),
+      duration(other.duration),
+      rate(other.rate),
+      lifetime(other.lifetime),
+      startSpeed(other.startSpeed),
+      startSize(other.startSize),
+      color(other.color),
+      gravity(other.gravity),
+      maxParticles(other.maxParticles) {}
+
+void ParticleSystem::OnEnable() {
+  if (playOnEnable) Play();
+}
+
+void ParticleSystem::Play() {
+  playing = true;
+  elapsed = 0;
+  emitCarry = 0;
+}
+
+void ParticleSystem::Stop() {
+  playing = false;
+  emitCarry = 0;
+}
+
+void ParticleSystem::Emit(int count) {
+  for (int i = 0; i < count; ++i) Spawn();
+}
+
+void ParticleSystem::Spawn() {
+  if (AliveCount() >= maxParticles) return;
+  Random& random = world().random();
+  // Uniform over the cone's cap: cos of the polar angle uniform in [cos(half), 1].
+  float cosPolar = random.Range(std::cos(kConeHalfAngle * kDeg2Rad), 1.0f);
+  float sinPolar = std::sqrt(std::max(0.0f, 1 - cosPolar * cosPolar));
+  float azimuth = random.Range(0.0f, 2 * kPi);
+  Vec3 local{sinPolar * std::cos(azimuth), cosPolar, sinPolar * std::sin(azimuth)};
+  Particle p;
+  p.position = transform().Position();
+  p.velocity = transform().Rotation() * local * startSpeed;
+  particles.push_back(p);
+}
+
+void ParticleSystem::OnUpdate() {
+  float dt = world().time().deltaTime;
+  if (dt <= 0) return;  // a paused world keeps its particles where they are
+  for (Particle& p : particles) {
+    p.age += dt;
+    p.velocity.y -= gravity * dt;
+    p.position += p.velocity * dt;
+  }
+  particles.erase(std::remove_if(particles.begin(), particles.end(),
+                                 [this](const Particle& p) { return p.age >= lifetime; }),
+                  particles.end());
+  if (!playing) return;
+  float emitTime = dt;
+  if (!loop) {
+    emitTime = std::min(dt, std::max(0.0f, duration - elapsed));
+    if (elapsed + dt >= duration) playing = false;
+  }
+  elapsed += dt;
+  emitCarry += std::max(rate, 0.0f) * emitTime;
+  // A small slack so a rate that should land on a whole count per frame does not lose one to
+  // float rounding.
+  int due = static_cast<int>(emitCarry + 1e-4f);
+  emitCarry = std::max(0.0f, emitCarry - due);
+  Emit(due);
+}
+
+void ParticleSystem::Register() {
+  Registry::Global()
+      .Add<ParticleSystem>("ParticleSystem")
+      .Field("playOnEnable", &ParticleSystem::playOnEnable)
+      .Field("loop", &ParticleSystem::loop)
+      .Field("duration", &ParticleSystem::duration)
+      .Field("rate", &ParticleSystem::rate)
+      .Field("lifetime", &ParticleSystem::lifetime)
+      .Field("startSpeed", &ParticleSystem::startSpeed)
+      .Field("startSize", &ParticleSystem::startSize)
+      .Field("color", &ParticleSystem::color)
+      .Field("gravity", &ParticleSystem::gravity)
+      .Field("maxParticles", &ParticleSystem::maxParticles)
+      .Op("Play", &ParticleSystem::Play)
+      .Op("Stop", &ParticleSystem::Stop)
+      .Op("Emit", &ParticleSystem::Emit);
+}
+
+void LineRenderer::Register() {
+  Registry::Global()
+      .Add<LineRenderer>("LineRenderer")
+      .Field("positions", &LineRenderer::positions)
+      .Field("width", &LineRenderer::width)
+      .Field("color", &LineRenderer::color);
+}
+
+void Outline::Register() {
+  Registry::Global().Add<Outline>("Outline").Field("color", &Outline::color).Field("width", &Outline::width);
+}
+
+}  // namespace eng

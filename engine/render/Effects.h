@@ -1,0 +1,81 @@
+// Effects: the small visual components the renderer draws beside meshes.
+//   - ParticleSystem: points emitted from the object in an upward cone, simulated on scaled
+//     time in OnUpdate (so a paused world freezes them), drawn as camera-facing unlit quads.
+//   - LineRenderer: a polyline in world space, drawn as thin unlit boxes between points.
+//   - Outline: makes the object's MeshRenderer draw a flat, slightly larger copy of its mesh
+//     behind it (front faces culled), so the object reads as highlighted.
+// Depends on: core (Component, World's time and random source).
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace eng {
+
+class ParticleSystem : public Component {
+ public:
+  struct Particle {
+    Vec3 position, velocity;
+    float age = 0;
+  };
+
+  bool playOnEnable = true;
+  bool loop = true;
+  float duration = 1;  // seconds of emission per play when not looping
+  float rate = 10;     // particles per second while playing
+  float lifetime = 1;  // seconds
+  float startSpeed = 2;
+  float startSize = 0.2f;  // metres across
+  Color color;
+  float gravity = 0;  // metres per second squared, downwards
+  int maxParticles = 100;
+
+  ParticleSystem() = default;
+  // A copy takes the settings, not the live particles.
+  ParticleSystem(const ParticleSystem& other);
+
+  void OnEnable() override;
+  void OnUpdate() override;
+
+  // Starts emitting from the beginning of the duration; live particles stay.
+  void Play();
+  // Stops emitting; live particles finish their lifetime.
+  void Stop();
+  // Emits `count` particles now (up to maxParticles alive), playing or not.
+  void Emit(int count);
+
+  bool IsPlaying() const { return playing; }
+  int AliveCount() const { return static_cast<int>(particles.size()); }
+  const std::vector<Particle>& Particles() const { return particles; }
+
+  static void Register();
+
+ private:
+  void Spawn();
+
+  std::vector<Particle> particles;
+  bool playing = false;
+  float elapsed = 0;    // seconds since Play
+  float emitCarry = 0;  // fractional particles owed from earlier frames
+};
+
+class LineRenderer : public Component {
+ public:
+  std::vector<Vec3> positions;  // world space, drawn in order
+  float width = 0.05f;          // metres
+  Color color;
+
+  static void Register();
+};
+
+class Outline : public Component {
+ public:
+  Color color{1, 0.92f, 0.016f, 1};
+  float width = 0.05f;  // metres beyond the mesh's surface
+
+  static void Register();
+};
+
+}  // namespace eng
