@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/anim/FigurePose.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/scene/Assets.h"  // FieldTraits for the controller asset field
@@ -581,6 +582,11 @@ void RegisterAnimComponents() {
       .Field("speed", &Animator::speed)
       .Field("applyRootMotion", &Animator::applyRootMotion)
       .Op("Rebind", &Animator::Rebind);
+  Registry::Global()
+      .Add<FigurePose>("FigurePose")
+      .Field("swingDegrees", &FigurePose::swingDegrees)
+      .Field("bobHeight", &FigurePose::bobHeight)
+      .Field("attackDegrees", &FigurePose::attackDegrees);
 }
 
 }  // namespace eng

@@ -1,0 +1,97 @@
+// FigurePose: walk swing, body bob and attack strike for primitive figures, read from the
+// Animator's current state (and the state fading out, so cross-fades ease instead of snapping).
+// Depends on: core, anim/Animator.
+#include "engine/anim/FigurePose.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/Animator.h"
+
+namespace eng {
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530718f;
+constexpr float kMovingSpeed = 0.1f;  // the controllers' Idle/Walk threshold
+
+constexpr const char* kLimbNames[] = {"Body",    "Head",     "LeftArm", "RightArm",
+                                      "LeftLeg", "RightLeg", "Weapons"};
+
+bool IsMoveState(const AnimatorStateInfo& state) {
+  return state.IsName("Walk") || state.IsName("Run");
+}
+
+}  // namespace
+
+void FigurePose::OnStart() {
+  for (int i = 0; i < kLimbCount; ++i) {
+    Object* found = nullptr;
+    for (Object* child : object().Children())
+      if (child->name == kLimbNames[i]) {
+        found = child;
+        break;
+      }
+    limbs[i] =
+        found ? Rest{Ref<Object>(found), found->transform().localPosition, found->transform().localRotation}
+              : Rest{};
+  }
+}
+
+FigurePose::Pose FigurePose::PoseOf(const AnimatorStateInfo& state, bool moving) const {
+  Pose pose;
+  if (state.IsName("Attack")) {
+    // Forward and down through the arc at mid-state and back by its end, so leaving the state
+    // lands on rest; the other limbs keep walking if the figure moves while it strikes.
+    pose.rightArm = attackDegrees * std::sin(0.5f * kTwoPi * std::clamp(state.normalizedTime, 0.0f, 1.0f));
+    if (!moving) return pose;
+    Pose walk = PoseOf(AnimatorStateInfo{.name = "Walk", .normalizedTime = state.normalizedTime}, true);
+    walk.rightArm = pose.rightArm;
+    return walk;
+  }
+  if (!moving) return pose;
+  float phase = std::sin(kTwoPi * state.normalizedTime);
+  pose.leftArm = swingDegrees * phase;
+  pose.rightArm = -pose.leftArm;
+  pose.leftLeg = -pose.leftArm;  // each leg swings against the arm on its side
+  pose.rightLeg = pose.leftArm;
+  pose.lift = bobHeight * std::fabs(phase);  // highest as each foot passes under the body
+  return pose;
+}
+
+void FigurePose::OnLateUpdate() {
+  auto* animator = GetComponent<Animator>();
+  if (!animator || !animator->controller) return;
+  AnimatorStateInfo current = animator->GetCurrentAnimatorStateInfo();
+  if (current.name.empty()) return;
+
+  float speed = animator->HasParameter("Speed") ? animator->GetFloat("Speed") : 0.0f;
+  Pose pose = PoseOf(current, IsMoveState(current) || speed > kMovingSpeed);
+  if (animator->IsInTransition()) {
+    // The state fading out moves by its own name only: Speed already describes the new state.
+    AnimatorStateInfo previous = animator->GetPreviousAnimatorStateInfo();
+    Pose from = PoseOf(previous, IsMoveState(previous));
+    float w = std::clamp(animator->GetTransitionWeight(), 0.0f, 1.0f);
+    auto mix = [w](float a, float b) { return a + (b - a) * w; };
+    pose = {mix(from.leftArm, pose.leftArm), mix(from.rightArm, pose.rightArm),
+            mix(from.leftLeg, pose.leftLeg), mix(from.rightLeg, pose.rightLeg), mix(from.lift, pose.lift)};
+  }
+
+  auto swing = [this](int limb, float degrees) {
+    if (Object* o = limbs[limb].object.Get())
+      o->transform().localRotation = limbs[limb].localRotation * Quat::AngleAxis(degrees, Vec3::Right());
+  };
+  auto lift = [this](int limb, float height) {
+    if (Object* o = limbs[limb].object.Get())
+      o->transform().localPosition = limbs[limb].localPosition + Vec3::Up() * height;
+  };
+  swing(kLeftArm, pose.leftArm);
+  swing(kRightArm, pose.rightArm);
+  swing(kWeapons, pose.rightArm);  // held in the right hand
+  swing(kLeftLeg, pose.leftLeg);
+  swing(kRightLeg, pose.rightLeg);
+  lift(kBody, pose.lift);
+  lift(kHead, pose.lift);  // the head sits on the body
+}
+
+}  // namespace eng

@@ -1,0 +1,136 @@
+// Tests for FigurePose: a small figure driven by the shipped Worker and Player controllers
+// walks (arms swing opposite, body bobs), returns to rest when it stops, strikes with the right
+// arm and its weapons on Attack, and stands still without an animator or controller.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/FigurePose.h"
+#include "engine/core/World.h"
+#include "engine/scene/SceneManager.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+using eng::Animator;
+using eng::Object;
+using eng::Quat;
+
+// A root with the given components before its pose and limbs, the left arm turned at rest.
+std::string FigureScene(const std::string& components, const std::string& extraChild = "") {
+  return R"({"objects": [{"name": "Figure", "components": [)" + components +
+         R"({"type": "FigurePose", "swingDegrees": 30}],
+    "children": [
+      {"name": "Body", "position": [0, 0.65, 0]},
+      {"name": "Head", "position": [0, 1.5, 0]},
+      {"name": "LeftArm", "position": [-0.38, 0.85, 0], "rotation": [0, 0, 10]},
+      {"name": "RightArm", "position": [0.38, 0.85, 0]})" +
+         extraChild + R"(
+    ]}]})";
+}
+
+class FigurePoseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { world = test::MakeWorld(dir.Path()); }
+
+  void Load(const std::string& json) {
+    ASSERT_TRUE(test::LoadSceneText(*world, json)) << world->scenes().LastError();
+    world->StepFrames(1, test::kFrame);  // start: rest poses are captured
+    for (const char* name : {"LeftArm", "RightArm", "Body"}) {
+      Object* o = Find(name);
+      ASSERT_TRUE(o) << name;
+      restRotation[name] = o->transform().localRotation;
+      restPosition[name] = o->transform().localPosition;
+    }
+  }
+  Object* Find(const std::string& limb) const { return world->FindByPath("/Figure/" + limb); }
+  Animator* Anim() const { return world->FindByPath("/Figure")->GetComponent<Animator>(); }
+
+  // Signed degrees about the limb's own x axis, measured from its rest rotation.
+  float SwingOf(const std::string& limb) {
+    Quat q = restRotation[limb].Inverse() * Find(limb)->transform().localRotation;
+    return 2.0f * std::atan2(q.x, q.w) * eng::kRad2Deg;
+  }
+  bool AtRest(const std::string& limb) {
+    return Quat::Angle(restRotation[limb], Find(limb)->transform().localRotation) < 0.01f &&
+           (Find(limb)->transform().localPosition - restPosition[limb]).Length() < 1e-5f;
+  }
+  // Steps until the animator settles in `state` with its cycle position in [from, to).
+  bool StepTo(const std::string& state, float from, float to) {
+    for (int i = 0; i < 240; ++i) {
+      world->StepFrames(1, test::kFrame);
+      auto info = Anim()->GetCurrentAnimatorStateInfo();
+      float t = info.normalizedTime - std::floor(info.normalizedTime);
+      if (info.name == state && !Anim()->IsInTransition() && t >= from && t < to) return true;
+    }
+    return false;
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<eng::World> world;
+  std::map<std::string, Quat> restRotation;
+  std::map<std::string, eng::Vec3> restPosition;
+};
+
+TEST_F(FigurePoseTest, WorkerArmsSwingOppositeWhileWalkingAndRestWhenStopped) {
+  Load(FigureScene(R"({"type": "Animator", "controller": "Worker"}, )"));
+  EXPECT_TRUE(AtRest("LeftArm") && AtRest("RightArm") && AtRest("Body"));  // idle
+
+  Anim()->SetFloat("Speed", 1);
+  for (auto [from, to, sign] : {std::tuple{0.2f, 0.3f, 1.0f}, std::tuple{0.7f, 0.8f, -1.0f}}) {
+    ASSERT_TRUE(StepTo("Walk", from, to)) << from;
+    float expected = 30 * std::sin(6.2831853f * Anim()->GetCurrentAnimatorStateInfo().normalizedTime);
+    EXPECT_NEAR(SwingOf("LeftArm"), expected, 0.1f) << from;
+    EXPECT_NEAR(SwingOf("RightArm"), -expected, 0.1f) << from;
+    EXPECT_GT(sign * SwingOf("LeftArm"), 20) << from;
+    EXPECT_LT(sign * SwingOf("RightArm"), -20) << from;
+    // Posed about the rest rotation, not replacing it.
+    Quat fromRest = restRotation["LeftArm"].Inverse() * Find("LeftArm")->transform().localRotation;
+    EXPECT_NEAR(fromRest.y, 0, 1e-4f);
+    EXPECT_NEAR(fromRest.z, 0, 1e-4f);
+    EXPECT_GT(Find("Body")->transform().localPosition.y, restPosition["Body"].y + 0.03f) << from;
+  }
+
+  Anim()->SetFloat("Speed", 0);
+  world->StepSeconds(0.5f, test::kFrame);  // past the cross-fade back to Idle
+  EXPECT_EQ(Anim()->GetCurrentAnimatorStateInfo().name, "Idle");
+  EXPECT_TRUE(AtRest("LeftArm"));
+  EXPECT_TRUE(AtRest("RightArm"));
+  EXPECT_TRUE(AtRest("Body"));
+}
+
+TEST_F(FigurePoseTest, PlayerAttackSwingsTheRightArmAndWeaponsDown) {
+  Load(FigureScene(R"({"type": "Animator", "controller": "Player"}, )",
+                   R"(, {"name": "Weapons", "position": [0.42, 0.7, 0.18], "rotation": [60, 0, 0]})"));
+  restRotation["Weapons"] = Find("Weapons")->transform().localRotation;
+  restPosition["Weapons"] = Find("Weapons")->transform().localPosition;
+
+  Anim()->SetTrigger("Attack");
+  ASSERT_TRUE(StepTo("Attack", 0.45f, 0.55f));
+  EXPECT_GT(SwingOf("RightArm"), 100);  // near the 110 degree default at mid-strike
+  EXPECT_NEAR(SwingOf("Weapons"), SwingOf("RightArm"), 0.1f);
+  EXPECT_TRUE(AtRest("LeftArm"));  // standing still: only the striking arm moves
+
+  world->StepSeconds(1.0f, test::kFrame);  // the attack ends and the figure idles
+  EXPECT_EQ(Anim()->GetCurrentAnimatorStateInfo().name, "Idle");
+  EXPECT_TRUE(AtRest("RightArm"));
+  EXPECT_TRUE(AtRest("Weapons"));
+}
+
+TEST_F(FigurePoseTest, WithoutAnimatorOrControllerLimbsAreLeftAlone) {
+  for (const char* components : {R"({"type": "Animator"}, )", ""}) {
+    SCOPED_TRACE(components);
+    world = test::MakeWorld(dir.Path());
+    Load(FigureScene(components));
+    Find("RightArm")->transform().localRotation = Quat::Euler(5, 0, 0);  // set by someone else
+    world->StepSeconds(0.5f, test::kFrame);
+    EXPECT_NEAR(Quat::Angle(Find("RightArm")->transform().localRotation, Quat::Euler(5, 0, 0)), 0, 0.01f);
+    EXPECT_TRUE(AtRest("LeftArm"));
+  }
+}
+
+}  // namespace
