@@ -517,11 +517,7 @@ void GlRenderer::DrawUi() {
 }
 
 void GlRenderer::Render(World& world, int drawableWidth, int drawableHeight) {
-  uint64_t frame = stats.frame + 1;
-  stats = RenderStats{};
-  stats.frame = frame;
-  stats.width = drawableWidth;
-  stats.height = drawableHeight;
+  stats = RenderStats::NextFrame(stats, drawableWidth, drawableHeight);
   if (drawableWidth <= 0 || drawableHeight <= 0) return;
 
   queue.Gather(world, drawableWidth, drawableHeight, {settings.shadowMapSize, settings.shadowDistance});
@@ -544,17 +540,7 @@ void GlRenderer::Render(World& world, int drawableWidth, int drawableHeight) {
   DrawUi();
   glBindVertexArray(0);
 
-  stats.hasCamera = v.hasCamera;
-  stats.renderers = queue.RendererCount();
-  stats.meshBatches = static_cast<int>(queue.Batches().size());
-  stats.shadowCasters = v.shadows ? queue.ShadowCasterCount() : 0;
-  stats.canvases = queue.CanvasCount();
-  stats.images = queue.ImageCount();
-  stats.texts = queue.TextCount();
-  stats.worldTexts = queue.WorldTextCount();
-  stats.particles = queue.ParticleCount();
-  stats.lineSegments = queue.LineSegmentCount();
-  stats.outlines = queue.OutlineCount();
+  queue.CountInto(stats);
 }
 
 }  // namespace

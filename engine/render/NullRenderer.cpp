@@ -12,25 +12,11 @@ std::unique_ptr<Renderer> CreateNullRenderer(const RendererSettings& settings) {
 }
 
 void NullRenderer::Render(World& world, int drawableWidth, int drawableHeight) {
-  uint64_t frame = stats.frame + 1;
-  stats = RenderStats{};
-  stats.frame = frame;
-  stats.width = drawableWidth;
-  stats.height = drawableHeight;
+  stats = RenderStats::NextFrame(stats, drawableWidth, drawableHeight);
   if (drawableWidth <= 0 || drawableHeight <= 0) return;
   queue.Gather(world, drawableWidth, drawableHeight, {settings.shadowMapSize, settings.shadowDistance});
   queue.BuildUi(nullptr, ui);
-  stats.hasCamera = queue.View().hasCamera;
-  stats.renderers = queue.RendererCount();
-  stats.meshBatches = static_cast<int>(queue.Batches().size());
-  stats.shadowCasters = queue.ShadowCasterCount();
-  stats.canvases = queue.CanvasCount();
-  stats.images = queue.ImageCount();
-  stats.texts = queue.TextCount();
-  stats.worldTexts = queue.WorldTextCount();
-  stats.particles = queue.ParticleCount();
-  stats.lineSegments = queue.LineSegmentCount();
-  stats.outlines = queue.OutlineCount();
+  queue.CountInto(stats);
 }
 
 bool NullRenderer::SetTexture(const std::string& name, int width, int height, const uint8_t* rgba) {

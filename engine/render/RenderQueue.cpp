@@ -10,6 +10,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/Light.h"
 #include "engine/render/Primitives.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -396,6 +397,20 @@ int RenderQueue::BuildUi(const Font* font, UiBatcher& out) const {
     }
   }
   return glyphs;
+}
+
+void RenderQueue::CountInto(RenderStats& stats) const {
+  stats.hasCamera = View().hasCamera;
+  stats.renderers = RendererCount();
+  stats.meshBatches = static_cast<int>(Batches().size());
+  stats.shadowCasters = View().shadows ? ShadowCasterCount() : 0;
+  stats.canvases = CanvasCount();
+  stats.images = ImageCount();
+  stats.texts = TextCount();
+  stats.worldTexts = WorldTextCount();
+  stats.particles = ParticleCount();
+  stats.lineSegments = LineSegmentCount();
+  stats.outlines = OutlineCount();
 }
 
 }  // namespace eng

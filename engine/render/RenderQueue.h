@@ -108,6 +108,8 @@ class RenderQueue {
   const std::vector<MeshBatch>& ShadowBatches() const { return shadowBatches; }
   TextureTable& Textures() { return textures; }
 
+  // Writes what this frame gathered into a renderer's counts (shadow casters only with shadows).
+  void CountInto(struct RenderStats& stats) const;
   int RendererCount() const { return rendererCount; }
   int ShadowCasterCount() const { return casterCount; }
   int CanvasCount() const { return static_cast<int>(canvases.size()); }

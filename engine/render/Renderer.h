@@ -48,6 +48,15 @@ struct RenderStats {
   int worldTexts = 0;  // world-space labels in view
   int glyphs = 0;      // glyph quads laid out (0 without a font)
   int drawCalls = 0;   // GPU draw calls (0 for the null backend)
+
+  // Fresh counts for the next frame of a drawable of this size.
+  static RenderStats NextFrame(const RenderStats& previous, int width, int height) {
+    RenderStats s;
+    s.frame = previous.frame + 1;
+    s.width = width;
+    s.height = height;
+    return s;
+  }
 };
 
 struct RendererSettings {
