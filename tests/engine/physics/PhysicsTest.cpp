@@ -73,7 +73,19 @@ class Physics : public ::testing::Test {
     s->radius = radius;
     s->isTrigger = trigger;
     return s;
+  }  // The queries' scene: a 20 m ground plane, a wall box on layer 8 at z = 5 and a trigger
+  // sphere ("Ghost") in front of it at z = 2.5. Returns the wall.
+  eng::Object* MakeQueryScene() {
+    auto* plane = Make("Ground", {0, 0, 0}, false)->AddComponent<eng::MeshCollider>();
+    plane->plane = true;
+    plane->planeSize = 20;
+    eng::Object* wall = Make("Wall", {0, 0.5f, 5}, false);
+    wall->layer = 8;
+    Box(wall, {1, 1, 1}, false);
+    Sphere(Make("Ghost", {0, 0.5f, 2.5f}, false), 0.5f, true);
+    return wall;
   }
+
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) world->Step(test::kFrame);
   }
@@ -490,15 +502,7 @@ TEST_F(Physics, KinematicBodiesFollowMovePositionAndPushSimulatedOnes) {
 // ---- queries ------------------------------------------------------------------------------
 
 TEST_F(Physics, RaycastsTakeTheNearestHitWithMasksAndTheTriggerRule) {
-  eng::Object* ground = Make("Ground", {0, 0, 0}, false);
-  auto* plane = ground->AddComponent<eng::MeshCollider>();
-  plane->plane = true;
-  plane->planeSize = 20;
-  eng::Object* wall = Make("Wall", {0, 0.5f, 5}, false);
-  wall->layer = 8;
-  Box(wall, {1, 1, 1}, false);
-  eng::Object* ghost = Make("Ghost", {0, 0.5f, 2.5f}, false);
-  Sphere(ghost, 0.5f, true);
+  eng::Object* wall = MakeQueryScene();
   eng::Object* ramp = Make("Ramp", {10, 0, 0}, false);
   auto* tri = ramp->AddComponent<eng::MeshCollider>();
   tri->vertices = {{-1, 0, -1}, {1, 2, -1}, {1, 2, 1}, {-1, 0, 1}};
@@ -600,15 +604,7 @@ TEST_F(Physics, RaycastsTakeTheNearestHitWithMasksAndTheTriggerRule) {
 }
 
 TEST_F(Physics, SphereOverlapsListRealOverlapsInCreationOrder) {
-  eng::Object* ground = Make("Ground", {0, 0, 0}, false);
-  auto* plane = ground->AddComponent<eng::MeshCollider>();
-  plane->plane = true;
-  plane->planeSize = 20;
-  eng::Object* wall = Make("Wall", {0, 0.5f, 5}, false);
-  wall->layer = 8;
-  Box(wall, {1, 1, 1}, false);
-  eng::Object* ghost = Make("Ghost", {0, 0.5f, 2.5f}, false);
-  Sphere(ghost, 0.5f, true);
+  MakeQueryScene();
   eng::Object* turned = Make("Turned", {10, 3, 0}, false);
   turned->transform().SetEulerAngles({0, 45, 0});
   Box(turned, {2, 2, 2}, false);
