@@ -1,16 +1,30 @@
 // Ads_Manager: the game's advertising component, a persistent singleton reached through its
-// static `instance`. Game components ask it for a rewarded video with ShowRewardedVideo and
-// hand it a RewardUserDelegate bound to their own grant; the delegate runs once, on the main
-// thread, only when a reward is earned, and is skipped if the component it belongs to is gone.
-// For now no ad network is wired in: a request is kept as the pending reward and nothing is
-// granted, silently, exactly as when no ad is available.
-// Depends on: engine core, scene/Registry.
+// static `instance`. At creation it keeps the screen awake, frees the cursor and runs the
+// memory gate; on its first frame it starts the mediation network; LoadAllAds (called by the
+// remote configuration) starts the second network. Game components ask it for a rewarded
+// video with ShowRewardedVideo and hand it a RewardUserDelegate bound to their own grant; the
+// delegate runs once, on the main thread, only when a reward is earned, and is skipped if the
+// component it belongs to is gone. Also carries the three menu links.
+// Depends on: engine core, device, services, scene/Registry; ads/OrbitId.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 
+#include "ads/OrbitId.h"
 #include "engine/core/Object.h"
+
+namespace eng::services {
+class RewardedAd;
+struct MediationAdInfo;
+struct MediationErrorInfo;
+struct MediationReward;
+struct MediationSdkConfiguration;
+}  // namespace eng::services
+
+class RemoteConfigurationSetting;
 
 class Ads_Manager : public eng::Component {
  public:
@@ -38,19 +52,62 @@ class Ads_Manager : public eng::Component {
     std::function<void()> grantFn;
   };
 
+  enum class AdType { NoAds = 0, Ads = 1 };
+  enum class AdLoadingStatus { NotLoaded = 0, Loading = 1, Loaded = 2, NoInventory = 3 };
+
+  // ---- start-up and consent ----
+  eng::Ref<RemoteConfigurationSetting> remoteSetting;
   // The first manager; a later one removes its own object at creation.
   static inline eng::Ref<Ads_Manager> instance;
+  // From the service settings at construction; empty leaves the mediation network off.
+  std::string MediationSdkKey;
+  // The memory gate, decided at creation: NoAds blocks the second network.
+  static inline AdType adsStatus = AdType::NoAds;
+  OrbitId ORBIT_ID;
+  std::string privacyLink;
+  std::string moreGamesLink;
+  std::string rateUsLink;
+  eng::Ref<eng::Object> noInterntPanal;
+
+  // ---- rewarded video ----
+  // The mediation network's rewarded unit; from the service settings unless scene data sets it.
+  std::string VelaRewarded;
+  static inline AdLoadingStatus rAdStatus = AdLoadingStatus::NotLoaded;
+  // True: rewarded videos come from the second network. Nothing sets it back to false.
+  bool isorbitRewarded = false;
 
   // Requests one rewarded video; `onReward` runs if, and only if, the reward is earned.
   void ShowRewardedVideo(RewardUserDelegate onReward);
 
+  void InitializeVelaMax();
+  void LoadAllAds();
+  void RefreshInternet();
+  void LoadRewardedVideo();
+  void LoadOrbitRewarded();
+  void ShowOrbitRewarded(RewardUserDelegate onReward);
+  void LoadRewardedAd(const std::string& adUnitId);
+  bool IsRewardedAdReady() const;
+  void DestroyRewardedlAd();
+
   void OnCreate() override;
+  void OnStart() override;
+  void OnFocus(bool hasFocus) override;
+  void OnDestroy() override;
 
   static void Register();
 
  private:
-  // Tests play the part of an ad network that pays the pending reward.
   friend struct AdsManagerTestAccess;
-  // The delegate of the last request; each request replaces it.
+  // (Implementation members are the .cpp's business; keep the declared members above.)
+  void InitializeOrbit();
+  void MediationAdapterConsent(const std::string& adapterClassName);
+  void InitializeRewardedAds();
+
+  // The delegate of the last mediation show. A grant takes it out before running it, so one
+  // earned reward runs one grant.
   static inline RewardUserDelegate NotifyReward;
+  int rewardedRetryAttempt = 0;
+  bool isOrbitInitialized = false;
+  bool adInitialized = false;
+  std::shared_ptr<eng::services::RewardedAd> rewardedAd;
 };

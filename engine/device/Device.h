@@ -1,0 +1,62 @@
+// Device: what the game asks of the phone or desktop it runs on: installed memory, internet
+// reachability, the screen sleep time-out, vibration, and opening a link in the browser. One
+// instance per World, reached with Device::Of(world). Cursor lock and visibility live in the
+// input layer (Input::SetCursorLocked/SetCursorVisible), the listener pause in the audio
+// module (world.audio().SetPaused) and the time scale in world.time().timeScale.
+// Depends on: core (World, Log).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+class World;
+
+// Internet reachability as the game reads it.
+enum class Reachability { NotReachable = 0, CarrierData = 1, LocalNetwork = 2 };
+
+class Device {
+ public:
+  static constexpr int kSleepNever = -1;
+  static constexpr int kSleepSystemSetting = -2;
+
+  static Device& Of(World& world);
+
+  // Installed memory in megabytes, read from the system at first use; tests may set it.
+  int SystemMemoryMB() const;
+  void SetSystemMemoryMB(int megabytes) { memoryMB = megabytes; }
+
+  // NotReachable with --offline or when no network interface besides loopback is up;
+  // LocalNetwork otherwise. Tests (and --offline) set it.
+  Reachability InternetReachability() const;
+  void SetInternetReachability(Reachability value) { reachability = value; reachabilitySet = true; }
+
+  // kSleepNever keeps the screen awake; the frontend applies it (desktop: the screen saver).
+  int sleepTimeout = kSleepSystemSetting;
+
+  // One vibration pulse. Desktop has no motor: the pulse is only counted.
+  void Vibrate() { ++vibrations; }
+  int Vibrations() const { return vibrations; }
+
+  // Opens an absolute http:// or https:// link with the system's browser, through an argument
+  // vector (never a shell). Anything else (empty, relative, another scheme, control
+  // characters) is refused with a warning. True when the link was handed to the opener.
+  bool OpenURL(std::string_view url);
+  // Replaces the opener (tests record links instead of starting a browser). The default runs
+  // `xdg-open <url>` without waiting for it.
+  void SetUrlOpener(std::function<bool(const std::string&)> opener) { urlOpener = std::move(opener); }
+  // Whether OpenURL would accept the link.
+  static bool IsOpenableUrl(std::string_view url);
+
+ private:
+  mutable int memoryMB = -1;
+  Reachability reachability = Reachability::NotReachable;
+  bool reachabilitySet = false;
+  int vibrations = 0;
+  std::function<bool(const std::string&)> urlOpener;
+};
+
+}  // namespace eng
