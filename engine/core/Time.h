@@ -18,6 +18,10 @@ struct Time {
   uint64_t frameCount = 0;
   uint64_t physicsStepCount = 0;
   bool inPhysicsStep = false;
+  // While the main-thread queue runs at the start of a frame, the frame's own clock has not
+  // advanced yet: waits begun there count from the frame about to run.
+  bool inPostedQueue = false;
+  float upcomingUnscaledDelta = 0;
   int maxPhysicsStepsPerFrame = 8;  // keeps a slow frame from spiralling
 };
 

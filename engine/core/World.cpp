@@ -53,10 +53,13 @@ void detail::RecordWait(Routine::promise_type& p, WaitKind kind, double seconds)
   p.async.reset();
   if (!p.world) return;
   const Time& t = p.world->time();
-  p.suspendFrame = t.frameCount;
+  // A wait begun in the main-thread queue belongs to the frame about to run, so that a wait
+  // of 0 still resumes only at the frame after it.
+  const bool upcoming = t.inPostedQueue;
+  p.suspendFrame = t.frameCount + (upcoming ? 1 : 0);
   p.suspendStep = t.physicsStepCount;
-  if (kind == WaitKind::ScaledSeconds) p.until = t.time + seconds;
-  if (kind == WaitKind::RealSeconds) p.until = t.unscaledTime + seconds;
+  if (kind == WaitKind::ScaledSeconds) p.until = p.world->ClockNow(false) + seconds;
+  if (kind == WaitKind::RealSeconds) p.until = p.world->ClockNow(true) + seconds;
 }
 
 void WaitAsync::Record(Routine::promise_type& p) {
@@ -128,10 +131,13 @@ void World::Step(float unscaledDelta) {
     std::lock_guard<std::mutex> lock(postMutex);
     queue.swap(posted);
   }
+  clock.inPostedQueue = true;
+  clock.upcomingUnscaledDelta = std::clamp(unscaledDelta, 0.0f, clock.maximumDeltaTime);
   for (auto& fn : queue) fn();
+  clock.inPostedQueue = false;
 
   // 2. input: what the frontend or a test set since the last frame becomes this frame's state.
-  for (auto& s : systems) s->BeginFrame();
+  ForEachSystem([&](WorldSystem& s) { s.BeginFrame(); });
   // 3. time
   float dt = std::clamp(unscaledDelta, 0.0f, clock.maximumDeltaTime);
   clock.unscaledDeltaTime = dt;
@@ -154,7 +160,7 @@ void World::Step(float unscaledDelta) {
   // 6. routines, delayed calls, systems
   RunRoutines();
   RunDelayedCalls();
-  for (auto& s : systems) s->Update(clock.deltaTime);
+  ForEachSystem([&](WorldSystem& s) { s.Update(clock.deltaTime); });
 
   // 7. late update
   n = liveComponents.size();
@@ -162,7 +168,7 @@ void World::Step(float unscaledDelta) {
     Component* c = liveComponents[i];
     if (c->started && c->enabledState && !c->destroyRequested) c->OnLateUpdate();
   }
-  for (auto& s : systems) s->LateUpdate(clock.unscaledDeltaTime);
+  ForEachSystem([&](WorldSystem& s) { s.LateUpdate(clock.unscaledDeltaTime); });
   audioSystem->Update(clock.unscaledDeltaTime);
 
   // 8. flush
@@ -194,7 +200,7 @@ void World::RunPhysics() {
       Component* c = liveComponents[i];
       if (c->started && c->enabledState && !c->destroyRequested) c->OnPhysicsStep();
     }
-    for (auto& s : systems) s->PhysicsStep(clock.fixedDeltaTime);
+    ForEachSystem([&](WorldSystem& s) { s.PhysicsStep(clock.fixedDeltaTime); });
     ++clock.physicsStepCount;
     clock.inPhysicsStep = false;
     // Routines waiting for a physics step resume after it.
@@ -651,7 +657,7 @@ void World::InvokeOperation(Component& owner, std::string_view op, float delay, 
   Component* target = &owner;
   auto call = info->call;
   d.fn = [target, call] { call(*target, OpArg{}); };
-  d.due = clock.time + std::max(0.0f, delay);
+  d.due = ClockNow(false) + std::max(0.0f, delay);
   d.repeat = repeat;
   delayed.push_back(std::move(d));
 }
@@ -665,9 +671,15 @@ World::CallId World::DelayedCall(float seconds, std::function<void()> fn, bool r
   }
   d.fn = std::move(fn);
   d.realTime = realTime;
-  d.due = (realTime ? clock.unscaledTime : clock.time) + std::max(0.0f, seconds);
+  d.due = ClockNow(realTime) + std::max(0.0f, seconds);
   delayed.push_back(std::move(d));
   return delayed.back().id;
+}
+
+// Calls scheduled from the main-thread queue count from the frame about to run.
+double World::ClockNow(bool realTime) const {
+  const double upcoming = clock.inPostedQueue ? double(clock.upcomingUnscaledDelta) : 0.0;
+  return realTime ? clock.unscaledTime + upcoming : clock.time + upcoming * clock.timeScale;
 }
 
 void World::CancelDelayedCall(CallId id) {

@@ -112,6 +112,8 @@ class World {
   // Runs `fn` after `seconds` (scaled, or real time); dies with `link` when one is given.
   CallId DelayedCall(float seconds, std::function<void()> fn, bool realTime = false, Object* link = nullptr);
   void CancelDelayedCall(CallId id);
+  // Scaled or real time now, as seen by something scheduled in this phase of the frame.
+  double ClockNow(bool realTime) const;
 
   // ---- threads and focus ----
   // Thread-safe: runs `fn` on the main thread at the start of the next frame.
@@ -133,6 +135,14 @@ class World {
     return raw;
   }
   const std::vector<std::unique_ptr<WorldSystem>>& Systems() const { return systems; }
+  // Calls `fn` on every system by index, so a system added on first use from inside a
+  // system's pass (a service reached during a physics step) cannot invalidate the walk; it
+  // joins from the next pass.
+  template <typename F>
+  void ForEachSystem(F&& fn) {
+    const size_t n = systems.size();
+    for (size_t i = 0; i < n; ++i) fn(*systems[i]);
+  }
 
   // ---- used by the scene module, Component and Object ----
   Object* CreateDormantObject(std::string name);  // not live: no callbacks until Activate

@@ -393,12 +393,18 @@ struct NavigationSystem::Impl {
   static float SpeedCap(const NavMeshAgent& a, const NavMeshAgent::Impl& st, const dtCrowdAgent& ag) {
     if (st.stopped || st.arrived) return 0;
     const float speed = std::max(a.speed, 0.0f);
-    if (!a.autoBraking || !st.hasPath || !st.cornersFresh) return speed;
-    float d = CornerDistance(ag);
+    if (!a.autoBraking || !st.hasPath) return speed;
+    // A path planned this frame has no corners yet. The straight line to its end is the
+    // shortest the path can be, so braking on it is never late: an agent whose destination
+    // is set every frame (a chaser) still stops at its stopping distance.
+    const float* end = ag.corridor.getTarget();
+    float d = st.cornersFresh ? CornerDistance(ag) : dtVdist(ag.npos, end);
     if (d < 0) return speed;
     float room = std::max(d - std::max(a.stoppingDistance, 0.0f), 0.0f);
     float want = std::min(speed, std::sqrt(2.0f * kBrakeShare * std::max(a.acceleration, 0.01f) * room));
-    float toGoal = ag.ncorners ? dtVdist2D(ag.npos, &ag.cornerVerts[(ag.ncorners - 1) * 3]) : 0.0f;
+    float toGoal = !st.cornersFresh ? dtVdist2D(ag.npos, end)
+                   : ag.ncorners    ? dtVdist2D(ag.npos, &ag.cornerVerts[(ag.ncorners - 1) * 3])
+                                    : 0.0f;
     float crowdScale = std::min(1.0f, toGoal / (2.0f * ag.params.radius));
     if (crowdScale < 1.0f) want = std::min(want / std::max(crowdScale, 1e-3f), 2.0f * speed);
     return want;
@@ -683,7 +689,10 @@ float NavMeshAgent::RemainingDistance() const {
   if (!st) return 0;
   if (st->pending) return kInf;
   if (!st->hasPath) return 0;
-  return st->nav->Remaining(*st);
+  const float d = st->nav->Remaining(*st);
+  // An agent held at its goal stands within a hair of its stopping distance; it reports that
+  // distance, so the usual arrival test (remaining <= stopping distance) holds while it stands.
+  return st->arrived ? std::min(d, std::max(stoppingDistance, 0.0f)) : d;
 }
 
 bool NavMeshAgent::IsOnNavMesh() const {

@@ -119,7 +119,7 @@ bool SceneManager::LoadPath(const std::filesystem::path& file, const std::string
   world.UnloadSceneObjects();
   Scene* scene = world.NewScene(sceneName, index);
   world.Activate(*roots, scene);
-  for (const auto& s : world.Systems()) s->SceneLoaded(*scene);
+  world.ForEachSystem([&](WorldSystem& s) { s.SceneLoaded(*scene); });
   if (sceneLoaded.HasListeners()) sceneLoaded.Invoke(*scene, LoadSceneMode::Single);
   return true;
 }

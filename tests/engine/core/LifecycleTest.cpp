@@ -306,3 +306,30 @@ TEST_F(Lifecycle, DestroyThenLoadInTheSameFrameFreesEachTreeOnce) {
 }
 
 }  // namespace
+
+// A per-World service created on first use from inside a physics step (a bat hit that
+// vibrates the device) joins the systems while they are being walked.
+TEST(Systems, OneAddedFromInsideAPassJoinsFromTheNextPass) {
+  struct Late : eng::WorldSystem {
+    int steps = 0;
+    void PhysicsStep(float) override { ++steps; }
+  };
+  struct Adder : eng::WorldSystem {
+    eng::World* world = nullptr;
+    void PhysicsStep(float) override {
+      if (!world->GetSystem<Late>()) {
+        // Enough systems to force the list to grow while it is walked.
+        for (int i = 0; i < 64; ++i) world->AddSystem<eng::WorldSystem>();
+        world->AddSystem<Late>();
+      }
+    }
+  };
+  test::TempDir dir;
+  auto world = test::MakeWorld(dir.Path());
+  world->AddSystem<Adder>()->world = world.get();
+  world->Step(test::kFrame);
+  ASSERT_NE(world->GetSystem<Late>(), nullptr);
+  EXPECT_EQ(world->GetSystem<Late>()->steps, 0);
+  world->Step(test::kFrame);
+  EXPECT_EQ(world->GetSystem<Late>()->steps, 1);
+}

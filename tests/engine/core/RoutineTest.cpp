@@ -187,3 +187,37 @@ TEST_F(Routines, EventsSkipDeadListenersAndRemoveByMember) {
 }
 
 }  // namespace
+
+// Work posted from another thread runs before the frame's clock advances; a wait it begins
+// must still count from that frame, as a wait begun in an update does.
+TEST_F(Routines, WaitsBegunInThePostedQueueCountFromTheFrameThatRunsThem) {
+  eng::World& world = *this->world;
+  Runner* owner = runner;
+  std::vector<uint64_t> resumedAt;
+  auto body = [](eng::World* w, std::vector<uint64_t>* out, float seconds) -> eng::Routine {
+    co_await eng::WaitSeconds(seconds);
+    out->push_back(w->time().frameCount);
+  };
+  uint64_t ranAt = 0;
+  world.Step(1.0f / 60);
+  world.Post([&] {
+    ranAt = world.time().frameCount + 1;  // the frame this queue belongs to
+    owner->StartRoutine(body(&world, &resumedAt, 0));
+    owner->StartRoutine(body(&world, &resumedAt, 0.5f));
+  });
+  bool delayedRan = false;
+  world.Post([&] { world.DelayedCall(0.5f, [&] { delayedRan = true; }); });
+  world.Step(1.0f / 60);
+  EXPECT_TRUE(resumedAt.empty()) << "a wait of 0 resumes at the next frame, not in the one that began it";
+  world.Step(1.0f / 60);
+  ASSERT_EQ(resumedAt.size(), 1u);
+  EXPECT_EQ(resumedAt[0], ranAt + 1);
+  // 0.5 s is 30 frames after the frame that ran the queue.
+  for (int i = 0; i < 28; ++i) world.Step(1.0f / 60);
+  EXPECT_EQ(resumedAt.size(), 1u);
+  EXPECT_FALSE(delayedRan);
+  world.Step(1.0f / 60);
+  ASSERT_EQ(resumedAt.size(), 2u);
+  EXPECT_EQ(resumedAt[1], ranAt + 30);
+  EXPECT_TRUE(delayedRan);
+}

@@ -343,6 +343,7 @@ TEST_F(Nav, AnAgentWalksAroundAnObstacleAndArrivesAtTwoDestinationsInTurn) {
     // Not much slower than walking the path at full speed.
     EXPECT_LT(frames * test::kFrame, straight / a->speed + 2.5f);
     float left = Flat(a->transform().Position(), stops[leg]);
+    EXPECT_LE(a->RemainingDistance(), a->stoppingDistance) << "a standing agent passes the arrival test";
     EXPECT_LE(left, stopping[leg] + 0.05f);
     EXPECT_GE(left, stopping[leg] - 0.3f);
 
@@ -361,6 +362,26 @@ TEST_F(Nav, AnAgentWalksAroundAnObstacleAndArrivesAtTwoDestinationsInTurn) {
   EXPECT_FALSE(a->HasPath());
   EXPECT_EQ(a->RemainingDistance(), 0);
   EXPECT_TRUE(Arrived(*a));
+}
+
+// A chaser sets its destination every frame, so every frame's path is new; it must still
+// brake and halt at its stopping distance instead of running on until its acceleration stops it.
+TEST_F(Nav, AnAgentGivenItsDestinationEveryFrameStillStopsAtItsStoppingDistance) {
+  Ground(30);
+  ASSERT_TRUE(Navigation().Build());
+  NavMeshAgent* a = Agent({-8, 0, 0});
+  a->speed = 5;
+  a->acceleration = 8;
+  a->stoppingDistance = 1.8f;
+  const Vec3 target{6, 0, 0};
+  float closest = 1e9f;
+  for (int i = 0; i < 600; ++i) {
+    ASSERT_TRUE(a->SetDestination(target));
+    world.Step(test::kFrame);
+    closest = std::min(closest, Flat(a->transform().Position(), target));
+  }
+  EXPECT_GE(closest, 1.8f - 0.3f) << "overshot its stopping distance";
+  EXPECT_LE(Flat(a->transform().Position(), target), 1.8f + 0.1f);
 }
 
 TEST_F(Nav, AnUnreachableDestinationGivesAPartialPathToTheNearestReachablePoint) {
