@@ -13,10 +13,12 @@
 #include "app/TouchControls.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/device/Device.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Font.h"
 #include "engine/scene/Assets.h"
+#include "engine/services/DesktopAds.h"
 
 namespace app {
 namespace {
@@ -152,11 +154,13 @@ bool Frontend::PollEvents(eng::World& world, TouchControls& controls, eng::Keybo
             input.ReleaseAll();
             controls.CancelAll();
             rightDrag = false;
-            world.SetFocus(false);
+            windowFocused = false;
+            if (!eng::services::Overlay::Of(world).Active()) world.SetFocus(false);
             if (!world.prefs().Save()) eng::Log::Warning("preferences could not be saved on focus loss");
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-            world.SetFocus(true);
+            windowFocused = true;
+            if (!eng::services::Overlay::Of(world).Active()) world.SetFocus(true);
             break;
           default:
             break;
@@ -219,6 +223,17 @@ void Frontend::ApplyCursor(eng::World& world) {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     cursorVisible = visible;
   }
+}
+
+void Frontend::ApplySleepTimeout(eng::World& world) {
+  const int timeout = eng::Device::Of(world).sleepTimeout;
+  if (timeout == sleepTimeout) return;
+  sleepTimeout = timeout;
+  // SDL keeps the screen awake by default; anything but "never sleep" leaves it to the system.
+  if (timeout == eng::Device::kSleepNever)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
 }
 
 void Frontend::Render(eng::World& world) {

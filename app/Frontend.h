@@ -10,14 +10,19 @@
 //   - left mouse and touches: TouchControls (UI buttons first, then stick, then look);
 //     right-button drag: mouse look through the bindings.
 //   - focus lost: every key and pointer released, World::SetFocus(false), preferences saved;
-//     focus gained: World::SetFocus(true).
+//     focus gained: World::SetFocus(true). Under the services' overlay the game has no focus
+//     anyway, so neither is passed on then (the game loop gives focus back when it ends).
+// After each frame it applies the device's screen sleep time-out (kSleepNever: no screen
+// saver) and the cursor requests.
 //   - minimised: frames go on, nothing is drawn.
 // It owns SDL's video subsystem only; the audio module owns the audio subsystem.
 // Depends on: render (Renderer, CreateGameWindow, CreateGlRenderer, ReadPixelsToPng), input,
-// core (World), prefs; SDL2 in the .cpp only.
+// core (World), prefs, device (sleep time-out), services/DesktopAds (Overlay); SDL2 in the .cpp
+// only.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/input/KeyboardBindings.h"
@@ -49,6 +54,10 @@ class Frontend {
   bool PollEvents(eng::World& world, TouchControls& controls, eng::KeyboardBindings& bindings);
   // Applies the game's cursor requests (after a frame).
   void ApplyCursor(eng::World& world);
+  // Keeps the screen awake while the device's sleepTimeout is kSleepNever (after a frame).
+  void ApplySleepTimeout(eng::World& world);
+  // The window has the keyboard focus (true until the window says otherwise).
+  bool WindowFocused() const { return windowFocused; }
   bool Minimized() const { return minimized; }
   void Render(eng::World& world);
   // The frame last rendered, before Present.
@@ -64,6 +73,8 @@ class Frontend {
   bool minimized = false;
   bool rightDrag = false;
   bool cursorVisible = true;
+  bool windowFocused = true;
+  std::optional<int> sleepTimeout;  // as last applied
 };
 
 }  // namespace app

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "app/Frontend.h"
+#include "app/OverlayView.h"
 #include "app/ScriptedInput.h"
 #include "app/Snapshot.h"
 #include "app/TouchControls.h"
@@ -24,6 +26,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/services/Desktop.h"
+#include "engine/services/DesktopAds.h"
 #include "engine/ui/UiComponents.h"
 #include "game/GameComponents.h"
 
@@ -144,6 +148,8 @@ int RunGame(const Options& options) {
   if (const char* assets = std::getenv("SKORVA_ASSETS_DIR"); assets && *assets) cfg.assetsDir = assets;
   cfg.realAudio = mode == RunMode::Windowed;
   eng::World world(cfg);
+  // Before the first scene: the ad manager reads its settings at creation.
+  eng::services::InstallDesktopServices(world, cfg.dataDir, options.offline);
 
   eng::SceneManager& scenes = world.scenes();
   if (!options.scene.empty() && scenes.BuildIndexOf(options.scene) < 0) {
@@ -165,6 +171,11 @@ int RunGame(const Options& options) {
   TouchControls controls(world);
   eng::KeyboardBindings bindings;
   eng::Input& input = eng::Input::Of(world);
+  OverlayView overlayView(world);
+  eng::services::Overlay& overlay = eng::services::Overlay::Of(world);
+  // Seconds spent under the overlay, when the World does not run: scripted input counts them.
+  double overlaySeconds = 0;
+  bool overlayShown = false;
 
   std::unique_ptr<Frontend> frontend;
   if (mode != RunMode::Headless) {
@@ -188,15 +199,24 @@ int RunGame(const Options& options) {
   int64_t firstFrameNs = 0;
   int64_t lastFrameNs = 0;
   int64_t framesDone = 0;
+  // The overlay stands for another app in front of the game: the game loses focus under it and
+  // its World waits. Its end (a press, or the countdown) gives the focus back before the frame
+  // that delivers the outcome.
+  auto followOverlay = [&] {
+    if (overlay.Active() == overlayShown) return;
+    overlayShown = overlay.Active();
+    if (!frontend || frontend->WindowFocused()) world.SetFocus(!overlayShown);
+  };
   for (int64_t frame = 0; running && !quitRequested; ++frame) {
     if (options.frames && frame >= *options.frames) break;
-    if (options.seconds && world.time().time + 1e-9 >= *options.seconds) break;
+    // Time under the overlay counts, so a form nobody answers cannot hold a bounded run forever.
+    if (options.seconds && world.time().time + overlaySeconds + 1e-9 >= *options.seconds) break;
 
     controls.ShowForScene();
     if (frontend && !frontend->PollEvents(world, controls, bindings)) break;
 
     // Lines whose time has come, in file order.
-    const double now = world.time().unscaledTime + kDueSlack;
+    const double now = world.time().unscaledTime + overlaySeconds + kDueSlack;
     while (running && !pending.empty() && pending.front().time <= now) {
       const ScriptEvent e = pending.front();
       pending.pop_front();
@@ -247,7 +267,16 @@ int RunGame(const Options& options) {
       lastCounter = counter;
       if (frame == 0) delta = fixedDelta;  // the first frame has no previous one to measure from
     }
-    world.Step(delta);
+    followOverlay();
+    if (overlay.Active()) {
+      delta = std::min(delta, world.time().maximumDeltaTime);
+      overlay.Advance(delta);
+      overlaySeconds += delta;
+    } else {
+      world.Step(delta);
+    }
+    followOverlay();
+    overlayView.Sync();
 
     if (frontend) {
       if (!frontend->Minimized() || !shotsDue.empty()) {
@@ -258,6 +287,7 @@ int RunGame(const Options& options) {
         frontend->Present();
         frontend->ApplyCursor(world);
       }
+      frontend->ApplySleepTimeout(world);
       if (frontend->Minimized() && mode == RunMode::Windowed)
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }

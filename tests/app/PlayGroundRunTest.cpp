@@ -46,6 +46,7 @@ TEST(PlayGround, BuyAWorkerCollectItsCoinsAndKeepThemForTheNextRun) {
 15 quit
 )");
   const std::string data = (work.Path() / "data").string();
+  test::WriteExampleSettings(data);
   auto r =
       RunGame({"--scene", "PlayGround", "--input", (work.Path() / "buy.txt").string(), "--data-dir", data});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -103,6 +104,7 @@ TEST(PlayGround, EveryShippedSceneLoadsHeadlessAndOffscreenWithoutAWarning) {
     for (bool offscreen : {false, true}) {
       SCOPED_TRACE(std::string(scene) + (offscreen ? " offscreen" : " headless"));
       test::TempDir work;
+      test::WriteExampleSettings(work.Path() / "data");
       std::vector<std::string> args = {
           "--headless", "--scene", scene, "--frames", "5", "--data-dir", (work.Path() / "data").string()};
       if (offscreen) {

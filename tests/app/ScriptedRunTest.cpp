@@ -49,6 +49,7 @@ class ScriptedRun : public ::testing::Test {
 
   test::ProcessResult Run(const std::string& script, std::vector<std::string> args = {}) {
     work.Write("script.txt", script);
+    if (!fs::exists(work.Path() / "data" / "settings.json")) test::WriteExampleSettings(work.Path() / "data");
     std::vector<std::string> argv = {SKORVA_BINARY,
                                      "--scene",
                                      "PlayGround",

@@ -44,4 +44,11 @@ bool LoadSceneText(eng::World& world, std::string_view json, const std::string& 
   return world.scenes().LoadSceneFile(file, sceneName);
 }
 
+void WriteExampleSettings(const std::filesystem::path& dataDir) {
+  const std::filesystem::path root = std::filesystem::path(SKORVA_TEST_FIXTURES).parent_path().parent_path();
+  std::filesystem::create_directories(dataDir);
+  std::filesystem::copy_file(root / "docs" / "settings.example.json", dataDir / "settings.json",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
 }  // namespace test

@@ -32,6 +32,10 @@ std::unique_ptr<eng::World> MakeWorld(const std::filesystem::path& dataDir, uint
 // Loads a scene from JSON text (a record with an "objects" list) at once.
 bool LoadSceneText(eng::World& world, std::string_view json, const std::string& sceneName = "Test");
 
+// Copies docs/settings.example.json to <dataDir>/settings.json, so a run of the real game has
+// its desktop ad stand-ins configured (without it the ad manager warns that they are off).
+void WriteExampleSettings(const std::filesystem::path& dataDir);
+
 constexpr float kFrame = 1.0f / 60.0f;
 
 }  // namespace test
