@@ -18,6 +18,11 @@
 
 namespace eng::services {
 class RewardedAd;
+struct AdRequest;
+struct AdError;
+struct AdValue;
+struct InitializationStatus;
+struct LoadAdError;
 struct MediationAdInfo;
 struct MediationErrorInfo;
 struct MediationReward;
@@ -97,11 +102,43 @@ class Ads_Manager : public eng::Component {
   static void Register();
 
  private:
-  friend struct AdsManagerTestAccess;
-  // (Implementation members are the .cpp's business; keep the declared members above.)
   void InitializeOrbit();
   void MediationAdapterConsent(const std::string& adapterClassName);
   void InitializeRewardedAds();
+  eng::services::AdRequest CreateAdRequest();
+
+  // Takes the account keys and unit ids that scene data left empty from the service
+  // settings; a network without its key or unit stays off.
+  void ResolveSettings();
+  bool Reachable() const;
+  void OnSdkInitialized(const eng::services::MediationSdkConfiguration& configuration);
+  void OnOrbitInitialized(const eng::services::InitializationStatus& status);
+  void OnOrbitRewardedLoaded(std::shared_ptr<eng::services::RewardedAd> ad,
+                             const eng::services::LoadAdError* error);
+  // Attaches (or detaches) the six handlers of the held ad.
+  void BindOrbitHandlers(eng::services::RewardedAd& ad, bool attach);
+
+  // Mediation rewarded events.
+  void OnRewardedAdLoadedEvent(const std::string& adUnitId, const eng::services::MediationAdInfo& adInfo);
+  void OnRewardedAdFailedEvent(const std::string& adUnitId,
+                               const eng::services::MediationErrorInfo& errorInfo);
+  void OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId,
+                                        const eng::services::MediationErrorInfo& errorInfo,
+                                        const eng::services::MediationAdInfo& adInfo);
+  void OnRewardedAdClickedEvent(const std::string& adUnitId, const eng::services::MediationAdInfo& adInfo);
+  void OnRewardedAdDismissedEvent(const std::string& adUnitId, const eng::services::MediationAdInfo& adInfo);
+  void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId,
+                                       const eng::services::MediationReward& reward,
+                                       const eng::services::MediationAdInfo& adInfo);
+  void OnAdRevenuePaidEvent(const std::string& adUnitId, const eng::services::MediationAdInfo& adInfo);
+
+  // Events of the held second-network ad.
+  void OnOrbitAdOpened();
+  void OnOrbitAdClosed();
+  void OnOrbitAdImpression();
+  void OnOrbitAdClicked();
+  void OnOrbitAdFailedToShow(const eng::services::AdError& error);
+  void OnOrbitAdPaid(const eng::services::AdValue& value);
 
   // The delegate of the last mediation show. A grant takes it out before running it, so one
   // earned reward runs one grant.
@@ -110,4 +147,9 @@ class Ads_Manager : public eng::Component {
   bool isOrbitInitialized = false;
   bool adInitialized = false;
   std::shared_ptr<eng::services::RewardedAd> rewardedAd;
+  // Each SDK event is subscribed once per manager, however often the SDK is started.
+  bool sdkInitializedHooked = false;
+  bool rewardedEventsHooked = false;
+  bool mediationConfigured = false;  // SDK key and rewarded unit present
+  bool orbitConfigured = false;      // rewarded unit present
 };

@@ -4,6 +4,7 @@
 // Depends on: engine core, services, scene/Registry; ads/Ads_Manager.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -12,6 +13,8 @@
 namespace eng::services {
 struct ConfigResponse;
 }
+
+class Ads_Manager;
 
 class RemoteConfigurationSetting : public eng::Component {
  public:
@@ -40,6 +43,11 @@ class RemoteConfigurationSetting : public eng::Component {
   static void Register();
 
  private:
-  eng::Routine StartRoutineBody();
+  // The first frame: scene switch, services initialisation, then the one fetch.
+  eng::Routine FirstFrame();
+  // Starts the services initialisation; the flag turns true once it has completed, failed or not.
+  std::shared_ptr<const bool> InitializeServices();
   void OnRemoteConfigFetched(const eng::services::ConfigResponse& response);
+  // The ad manager on this object, or null with an error line naming the object.
+  Ads_Manager* FindAdManager() const;
 };

@@ -13,11 +13,7 @@
 #include "game/weapons/RewardableObject.h"
 #include "game/weapons/WeaponManager.h"
 #include "tests/game/base/BaseFixture.h"
-
-// Plays the ad network that pays the reward of the last request.
-struct AdsManagerTestAccess {
-  static bool PayReward() { return Ads_Manager::NotifyReward.Invoke(); }
-};
+#include "tests/support/FakeAds.h"
 
 namespace {
 
@@ -179,11 +175,15 @@ class HudWatchAd : public ::testing::Test {
  protected:
   void SetUp() override {
     world = test::MakeWorld(dir.Path());
+    ads = std::make_unique<test::AdsHarness>(*world);
     std::string hud = hudtest::HudWithWatchButton();
     ASSERT_TRUE(test::LoadSceneText(*world, hudtest::Scene({hudtest::kManagers, hud.c_str(), kWeaponPlayer}),
                                     "PlayGround"));
     world->StepFrames(2, test::kFrame);
+    ads->ReadyMediation();
   }
+  // The video asked for by the last press plays to its reward, through the ad manager.
+  bool PayReward() { return ads->EarnReward(); }
   eng::Object* Find(const std::string& path) { return world->FindByPath(path); }
   eng::Button* WatchButton() { return Find("/Canvas/WatchButton")->GetComponent<eng::Button>(); }
   bool WatchShown() { return Find("/Canvas/WatchButton")->ActiveInHierarchy(); }
@@ -200,6 +200,7 @@ class HudWatchAd : public ::testing::Test {
 
   test::TempDir dir;
   std::unique_ptr<eng::World> world;
+  std::unique_ptr<test::AdsHarness> ads;
 };
 
 TEST_F(HudWatchAd, ButtonIsBoundOnceAndAPressAsksForOneVideo) {
@@ -210,7 +211,7 @@ TEST_F(HudWatchAd, ButtonIsBoundOnceAndAPressAsksForOneVideo) {
   ASSERT_TRUE(WatchButton()->Click());
   EXPECT_TRUE(WatchShown()) << "the press itself changes nothing";
   EXPECT_EQ(Held(), "100");
-  ASSERT_TRUE(AdsManagerTestAccess::PayReward());
+  ASSERT_TRUE(PayReward());
   EXPECT_EQ(Held(), "001");
   EXPECT_EQ(SavedWeapon(), 2);
   EXPECT_FALSE(Find("/PickupA")->ActiveSelf()) << "consumed";
@@ -223,7 +224,7 @@ TEST_F(HudWatchAd, TheRewardPaysWhatWasOfferedAtThePressAfterThePlayerWalkedOn) 
   WatchButton()->Click();
   WalkTo({10, 0, 0});  // off A (which forgets it) and on to B before the reward arrives
   ASSERT_EQ(UIManager::Instance->pendingWeaponIndex, 1);
-  ASSERT_TRUE(AdsManagerTestAccess::PayReward());
+  ASSERT_TRUE(PayReward());
   EXPECT_EQ(Held(), "001") << "A's weapon, not B's and not nothing";
   EXPECT_EQ(SavedWeapon(), 2);
   EXPECT_FALSE(Find("/PickupA")->ActiveSelf());
@@ -232,10 +233,11 @@ TEST_F(HudWatchAd, TheRewardPaysWhatWasOfferedAtThePressAfterThePlayerWalkedOn) 
   EXPECT_EQ(UIManager::Instance->pendingWeaponIndex, 1);
 
   // A pickup gone before its reward: the weapon is still the player's.
+  ads->ReadyMediation();
   WatchButton()->Click();
   world->Destroy(Find("/PickupB"));
   world->Step(test::kFrame);
-  ASSERT_TRUE(AdsManagerTestAccess::PayReward());
+  ASSERT_TRUE(PayReward());
   EXPECT_EQ(Held(), "010");
   EXPECT_EQ(SavedWeapon(), 1);
   EXPECT_FALSE(WatchShown());
@@ -245,17 +247,18 @@ TEST_F(HudWatchAd, ARewardForNothingOfferedStoresNothing) {
   world->prefs().SetInt("EquippedWeaponIndex", 1);
   world->prefs().Save();
   UIManager::Instance->OnWatchButtonPressed();  // nothing remembered
-  ASSERT_TRUE(AdsManagerTestAccess::PayReward());
+  ASSERT_TRUE(PayReward());
   EXPECT_EQ(Held(), "100");
   EXPECT_EQ(SavedWeapon(), 1) << "a negative index is never stored";
   EXPECT_EQ(world->prefs().GetInt("EquippedWeaponIndex", -100), 1);
 
   // The player's weapon manager gone before the reward: nothing equipped, nothing breaks.
   WalkTo({0, 0, 0});
+  ads->ReadyMediation();
   WatchButton()->Click();
   world->Destroy(Find("/Player"));
   world->Step(test::kFrame);
-  ASSERT_TRUE(AdsManagerTestAccess::PayReward());
+  ASSERT_TRUE(PayReward());
   EXPECT_FALSE(Find("/PickupA")->ActiveSelf());
   EXPECT_FALSE(WatchShown());
 }

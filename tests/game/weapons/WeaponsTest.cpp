@@ -18,12 +18,8 @@
 #include "game/weapons/RewardableObject.h"
 #include "game/weapons/WeaponManager.h"
 #include "tests/game/hud/HudScene.h"
+#include "tests/support/FakeAds.h"
 #include "tests/support/TestWorld.h"
-
-// Plays the ad network that pays the reward of the last request.
-struct AdsManagerTestAccess {
-  static bool PayReward() { return Ads_Manager::NotifyReward.Invoke(); }
-};
 
 namespace {
 
@@ -56,6 +52,7 @@ class Weapons : public ::testing::Test {
   // `stored` < -1 leaves "EquippedWeaponIndex" absent.
   void Load(int stored = -2) {
     world = test::MakeWorld(dir.Path());
+    ads = std::make_unique<test::AdsHarness>(*world);
     if (stored >= -1) world->prefs().SetInt("EquippedWeaponIndex", stored);
     std::string hud = hudtest::HudWithWatchButton();
     std::string scene = hudtest::Scene({hudtest::kManagers, hud.c_str(), kPlayer, kPickups});
@@ -83,8 +80,12 @@ class Weapons : public ::testing::Test {
     world->StepFrames(2, test::kFrame);
   }
 
+  // The video asked for by the last press plays to its reward, through the ad manager.
+  bool PayReward() { return ads->EarnReward(); }
+
   test::TempDir dir;
   std::unique_ptr<eng::World> world;
+  std::unique_ptr<test::AdsHarness> ads;
 };
 
 TEST_F(Weapons, EquipWeaponByIndexWithinBounds) {
@@ -155,12 +156,13 @@ TEST_F(Weapons, PickupShowsTheWatchButtonWhileThePlayerStandsInIt) {
 
 TEST_F(Weapons, WatchedVideoGrantsThePickupPressedEvenAfterWalkingOn) {
   Load();
-  EXPECT_FALSE(AdsManagerTestAccess::PayReward()) << "no request yet";
+  ads->ReadyMediation();
+  EXPECT_FALSE(PayReward()) << "no request yet";
   WalkTo({0, 0, 0});
   ASSERT_TRUE(Find("/Canvas/WatchButton")->GetComponent<eng::Button>()->Click());
   WalkTo({-30, 0, 0});  // the video runs on while the player walks out
   EXPECT_FALSE(WatchShown());
-  ASSERT_TRUE(AdsManagerTestAccess::PayReward());
+  ASSERT_TRUE(PayReward());
   EXPECT_EQ(Shown(), "001");
   EXPECT_EQ(world->prefs().GetInt("EquippedWeaponIndex", -1), 2);
   EXPECT_EQ(eng::Prefs(dir.Path()).GetInt("EquippedWeaponIndex", -1), 2) << "saved";
@@ -168,10 +170,11 @@ TEST_F(Weapons, WatchedVideoGrantsThePickupPressedEvenAfterWalkingOn) {
 
   // A pickup gone before the reward: what still exists is granted.
   WalkTo({10, 0, 0});
+  ads->ReadyMediation();
   ASSERT_TRUE(Find("/Canvas/WatchButton")->GetComponent<eng::Button>()->Click());
   world->Destroy(Find("/Pickup1"));
   world->StepFrames(1, test::kFrame);
-  ASSERT_TRUE(AdsManagerTestAccess::PayReward());
+  ASSERT_TRUE(PayReward());
   EXPECT_EQ(Shown(), "010");
   EXPECT_EQ(world->prefs().GetInt("EquippedWeaponIndex", -1), 1);
 }

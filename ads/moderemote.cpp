@@ -1,0 +1,12 @@
+// moderemote: empty enable and disable callbacks.
+// Depends on: scene/Registry.
+#include "ads/moderemote.h"
+
+#include "engine/scene/Registry.h"
+
+void moderemote::OnEnable() {}
+void moderemote::OnDisable() {}
+
+void moderemote::Register() {
+  eng::Registry::Global().Add<moderemote>("moderemote").Field("brainMode", &moderemote::brainMode);
+}

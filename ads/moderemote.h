@@ -1,0 +1,20 @@
+// moderemote: a component of the advertising folder that scenes carry and that does nothing;
+// its fields are scene data nobody reads.
+// Depends on: engine core, scene/Registry; ads/RemoteConfigurationSetting.
+#pragma once
+
+#include "ads/RemoteConfigurationSetting.h"
+#include "engine/core/Object.h"
+
+class moderemote : public eng::Component {
+ public:
+  eng::Ref<eng::Object> brainMode;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  static void Register();
+
+ private:
+  [[maybe_unused]] eng::Ref<RemoteConfigurationSetting> remote;
+};
