@@ -1,6 +1,7 @@
 // The economy benchmark scene: walking workers looping a road on the navigation mesh, a
 // mid-point trigger volume counting them, placed workers earning coins, and a player sweeping
 // past the placed workers with a trigger sphere, all run through World::Step (every phase).
+// The scene itself is built by bench/EconomyScene.h, which the enemies benchmark shares.
 //
 //   skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R]
 //
@@ -19,15 +20,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/EconomyScene.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavBuild.h"
-#include "engine/nav/Navigation.h"
-#include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/scene/SceneManager.h"
 
 namespace {
 
@@ -40,86 +40,6 @@ struct Args {
   int runs = 3;
   bool avoidance = true;
 };
-
-// Walks start -> mid -> end -> start, one path per leg, leaving after a per-walker delay.
-class RoadWalker : public eng::Component {
- public:
-  eng::Ref<eng::NavMeshAgent> agent;
-  Vec3 points[3];
-  float leaveAt = 0;
-  int leg = -1;
-  void OnUpdate() override {
-    if (!agent) return;
-    if (leg < 0) {
-      if (world().time().time + 1e-6 < leaveAt) return;
-      leg = 1;
-      agent->SetDestination(points[leg]);
-      return;
-    }
-    if (agent->PathPending()) return;
-    if (agent->RemainingDistance() > agent->stoppingDistance + 0.05f) return;
-    if (agent->HasPath() && agent->Velocity().SqrLength() >= 0.0001f) return;
-    leg = (leg + 1) % 3;
-    agent->SetDestination(points[leg]);
-  }
-};
-
-class MidCounter : public eng::Component {
- public:
-  int entries = 0;
-  void OnTriggerEnter(eng::Collider&) override { ++entries; }
-};
-
-class Earner : public eng::Component {
- public:
-  double stored = 0;
-  void OnUpdate() override { stored += 5.0 * world().time().deltaTime; }
-};
-
-class Sweeper : public eng::Component {
- public:
-  float speed = 6;
-  float direction = 1;
-  int enters = 0;
-  int exits = 0;
-  void OnUpdate() override {
-    Vec3 p = transform().Position();
-    p.x += direction * speed * world().time().deltaTime;
-    if (p.x > 24) p.x = 24, direction = -1;
-    if (p.x < -24) p.x = -24, direction = 1;
-    transform().SetPosition(p);
-  }
-  void OnTriggerEnter(eng::Collider&) override { ++enters; }
-  void OnTriggerExit(eng::Collider&) override { ++exits; }
-};
-
-// Layers: walkers meet only the mid-point volume, placed workers only the player's sphere.
-std::filesystem::path WriteProject() {
-  auto dir = std::filesystem::temp_directory_path() / "skorva-bench-economy";
-  std::filesystem::create_directories(dir);
-  const std::vector<std::string> layers = {"Default", "Walker", "MidPoint", "Placed", "PlayerSense"};
-  std::string ignore;
-  for (size_t a = 0; a < layers.size(); ++a)
-    for (size_t b = a; b < layers.size(); ++b) {
-      bool keep = (layers[a] == "Walker" && layers[b] == "MidPoint") ||
-                  (layers[a] == "Placed" && layers[b] == "PlayerSense") ||
-                  (layers[a] == "Default" && layers[b] == "Default");
-      if (keep) continue;
-      if (!ignore.empty()) ignore += ", ";
-      ignore += "[\"" + layers[a] + "\", \"" + layers[b] + "\"]";
-    }
-  std::ofstream(dir / "project.json")
-      << "{\"layers\": [\"Default\", \"Walker\", \"MidPoint\", \"Placed\", \"PlayerSense\"],\n"
-      << " \"fixedStep\": 0.0166666667, \"ignoreCollisions\": [" << ignore << "]}\n";
-  return dir;
-}
-
-eng::Object* StaticBox(eng::World& w, const char* name, Vec3 center, Vec3 size) {
-  eng::Object* o = w.CreateObject(name);
-  o->transform().localPosition = center;
-  o->AddComponent<eng::BoxCollider>()->size = size;
-  return o;
-}
 
 struct RunResult {
   double bareUsPerFrame = 0;
@@ -137,76 +57,9 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   eng::World world(cfg);
   world.scenes();  // project settings are read at construction
 
-  eng::Object* settings = world.CreateObject("NavSettings");
-  auto* nav = settings->AddComponent<eng::NavMeshSettings>();
-  nav->settings = {0.25f, 0.1f, 0.5f, 2.0f, 0.5f, 45.0f};
-  StaticBox(world, "Ground", {0, -0.1f, 0}, {60, 0.2f, 60});
-  StaticBox(world, "BoxA", {-12, 0.75f, -10}, {3, 1.5f, 10});
-  StaticBox(world, "BoxB", {12, 0.75f, -10}, {3, 1.5f, 10});
-  StaticBox(world, "BoxC", {0, 0.75f, -25}, {4, 1.5f, 6});
-  StaticBox(world, "BoxD", {0, 0.75f, -12}, {4, 1.5f, 4});
-  auto& navigation = eng::NavigationSystem::Of(world);
-  navigation.Build();
+  bench::EconomyScene scene = bench::BuildEconomyScene(world, args.walkers, args.placed, args.avoidance);
   RunResult result;
-  result.buildMs = navigation.LastBuildMilliseconds();
-
-  const int walkerLayer = 1, midLayer = 2, placedLayer = 3, senseLayer = 4;
-  eng::Object* mid = world.CreateObject("MidPoint");
-  mid->layer = midLayer;
-  mid->transform().localPosition = {0, 1, 5};
-  auto* midBox = mid->AddComponent<eng::BoxCollider>();
-  midBox->size = {4, 4, 4};
-  midBox->isTrigger = true;
-  auto* counter = mid->AddComponent<MidCounter>();
-
-  const Vec3 start{-25, 0, -25}, midPoint{0, 0, 5}, end{25, 0, -25};
-  for (int i = 0; i < args.walkers; ++i) {
-    eng::Object* w = world.CreateObject("Walker");
-    w->layer = walkerLayer;
-    w->transform().localPosition = start + Vec3{((i % 7) - 3) / 2.0f, 0, (((i / 7) % 7) - 3) / 2.0f};
-    auto* sphere = w->AddComponent<eng::SphereCollider>();
-    sphere->radius = 0.4f;
-    sphere->center = {0, 1, 0};
-    sphere->isTrigger = true;
-    auto* agent = w->AddComponent<eng::NavMeshAgent>();
-    agent->speed = 3;
-    agent->stoppingDistance = 0.1f;
-    if (!args.avoidance) agent->obstacleAvoidanceType = eng::ObstacleAvoidanceType::None;
-    agent->ApplySettings();
-    auto* walker = w->AddComponent<RoadWalker>();
-    walker->agent = agent;
-    walker->points[0] = start;
-    walker->points[1] = midPoint;
-    walker->points[2] = end;
-    walker->leaveAt = (i % 50) * 0.2f;
-  }
-
-  std::vector<Earner*> earners;
-  const int rows = (args.placed + 19) / 20;
-  for (int i = 0; i < args.placed; ++i) {
-    int row = i / 20, col = i % 20;
-    eng::Object* p = world.CreateObject("Placed");
-    p->layer = placedLayer;
-    p->transform().localPosition = {(col - 9.5f) * 2.0f, 0, 19 + (row - (rows - 1) / 2.0f) * 1.6f};
-    auto* sphere = p->AddComponent<eng::SphereCollider>();
-    sphere->radius = 0.5f;
-    sphere->center = {0, 1, 0};
-    sphere->isTrigger = true;
-    earners.push_back(p->AddComponent<Earner>());
-  }
-
-  eng::Object* player = world.CreateObject("Player");
-  player->transform().localPosition = {-24, 1, 19};
-  auto* capsule = player->AddComponent<eng::CapsuleCollider>();
-  capsule->radius = 0.5f;
-  capsule->height = 2;
-  player->AddComponent<eng::Rigidbody>()->isKinematic = true;
-  eng::Object* sense = world.CreateObject("Sense", player);
-  sense->layer = senseLayer;
-  auto* senseSphere = sense->AddComponent<eng::SphereCollider>();
-  senseSphere->radius = 3;
-  senseSphere->isTrigger = true;
-  player->AddComponent<Sweeper>();
+  result.buildMs = scene.buildMs;
 
   const float dt = 1.0f / 60.0f;
   world.Step(dt);  // starts
@@ -215,10 +68,8 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   auto t1 = std::chrono::steady_clock::now();
   result.seconds = std::chrono::duration<double>(t1 - t0).count();
   result.usPerFrame = result.seconds * 1e6 / std::max(1, args.frames);
-  result.midEntries = counter->entries;
-  double coins = 0;
-  for (auto* e : earners) coins += e->stored;
-  result.coins = static_cast<long long>(coins);
+  result.midEntries = scene.counter->entries;
+  result.coins = scene.Coins();
   return result;
 }
 
@@ -228,11 +79,7 @@ double BareUsPerFrame(const Args& args, const std::filesystem::path& assets) {
   eng::WorldConfig cfg;
   cfg.assetsDir = assets;
   eng::World world(cfg);
-  StaticBox(world, "Ground", {0, -0.1f, 0}, {60, 0.2f, 60});
-  StaticBox(world, "BoxA", {-12, 0.75f, -10}, {3, 1.5f, 10});
-  StaticBox(world, "BoxB", {12, 0.75f, -10}, {3, 1.5f, 10});
-  StaticBox(world, "BoxC", {0, 0.75f, -25}, {4, 1.5f, 6});
-  StaticBox(world, "BoxD", {0, 0.75f, -12}, {4, 1.5f, 4});
+  bench::AddStaticGeometry(world);
   eng::nav::InputMesh input;
   eng::nav::GatherStaticGeometry(world, 45, input);
   eng::NavBuildSettings settings{0.25f, 0.1f, 0.5f, 2.0f, 0.5f, 45.0f};
@@ -335,14 +182,7 @@ double BareUsPerFrame(const Args& args, const std::filesystem::path& assets) {
 bool ParseArgs(int argc, char** argv, Args& a) {
   for (int i = 1; i < argc; ++i) {
     std::string k = argv[i];
-    auto next = [&](int& out) {
-      if (i + 1 >= argc) return false;
-      char* end = nullptr;
-      long v = std::strtol(argv[++i], &end, 10);
-      if (!end || *end || v < 0) return false;
-      out = static_cast<int>(v);
-      return true;
-    };
+    auto next = [&](int& out) { return bench::NextCount(argc, argv, i, out); };
     if (k == "--walkers") {
       if (!next(a.walkers)) return false;
     } else if (k == "--placed") {
@@ -370,7 +210,7 @@ int main(int argc, char** argv) {
         "usage: skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R]\n");
     return 2;
   }
-  auto assets = WriteProject();
+  auto assets = bench::WriteProject("economy");
   std::vector<RunResult> runs;
   std::vector<double> bare;
   for (int r = 0; r < args.runs; ++r) {

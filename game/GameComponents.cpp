@@ -19,6 +19,10 @@
 // base and hud: includes
 // attack and weapons: includes
 #include "ads/Ads_Manager.h"
+#include "ads/GDPR.h"
+#include "ads/RemoteConfigurationSetting.h"
+#include "ads/ShowInter.h"
+#include "ads/moderemote.h"
 #include "game/player/AttackSimpleAddon.h"
 #include "game/weapons/RewardableObject.h"
 #include "game/weapons/WeaponManager.h"
@@ -29,6 +33,13 @@
 #include "game/economy/CoinGenerator.h"
 #include "game/economy/WorkerTriggerUI.h"
 #include "game/hud/UIManager.h"
+// melee enemy: includes
+#include "game/enemies/EnemyAI.h"
+#include "game/enemies/EnemyAudio.h"
+// stealer enemy: includes
+#include "game/enemies/EnemyStealerAI.h"
+// houses: includes
+#include "game/houses/HouseUnlockTrigger.h"
 
 void RegisterGameComponents() {
   eng::RegisterOnce("game", [] {
@@ -54,6 +65,10 @@ void RegisterGameComponents() {
     WeaponManager::Register();
     RewardableObject::Register();
     Ads_Manager::Register();
+    GDPR::Register();
+    RemoteConfigurationSetting::Register();
+    ShowInter::Register();
+    moderemote::Register();
     BaseSlot::Register();
     BaseSlotManager::Register();
     BaseSlotTrigger::Register();
@@ -61,5 +76,12 @@ void RegisterGameComponents() {
     CoinGenerator::Register();
     WorkerTriggerUI::Register();
     UIManager::Register();
+    // melee enemy: registrations
+    EnemyAI::Register();
+    EnemyAudio::Register();
+    // stealer enemy: registrations
+    EnemyStealerAI::Register();
+    // houses: registrations
+    HouseUnlockTrigger::Register();
   });
 }

@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
 """Writes assets/scenes/PlayGround.json, the default play scene: ground and scenery made from
 primitives, the worker road with its points and mid-point volume, the base with ten slots, the
-player with its camera rig, the HUD, a speed shop zone and a weapon pickup.
+player with its camera rig, the HUD, a speed shop zone and a weapon pickup, two stealers with
+their enemy bases, a melee enemy guarding the enemy house, the player's house and the enemy
+house with their entrance triggers, lock objects and timer labels, and a marked stolen worker
+in the enemy house's base.
+Enemies and the marked worker are copies of assets/templates (Stealer, MeleeEnemy,
+PlacedWorker) written out in full, because a scene entry cannot change a template's component
+fields: rerun this after editing those templates.
 Run from the repository root; the output is committed."""
+import copy
 import json
-import math
 
 def box(name, pos, size, color, collider=True, layer=None, rot=None, shader="Standard", extra=None):
     o = {"name": name, "position": pos, "scale": size,
@@ -25,6 +31,36 @@ def prim(name, mesh, pos, scale, color, rot=None, shadows="On"):
                          "material": {"color": color}}]}
     if rot:
         o["rotation"] = rot
+    return o
+
+def from_template(template, name, pos, rot=None, fields=None, children=()):
+    """A full copy of assets/templates/<template>.json standing at the top of the scene as
+    `name`: its own paths are renamed, `fields` ({type: {field: value}}) set on its components
+    and `children` added."""
+    with open(f"assets/templates/{template}.json") as f:
+        t = json.load(f)
+    old, new = "/" + t["name"], "/" + name
+
+    def rename(v):
+        if isinstance(v, str) and (v == old or v.startswith(old + "/")):
+            return new + v[len(old):]
+        if isinstance(v, list):
+            return [rename(x) for x in v]
+        if isinstance(v, dict):
+            return {k: rename(x) for k, x in v.items()}
+        return v
+
+    o = rename(t)
+    o["name"] = name
+    o["position"] = pos
+    if rot:
+        o["rotation"] = rot
+    for type_name, values in (fields or {}).items():
+        matches = [c for c in o["components"] if c["type"] == type_name]
+        if len(matches) != 1:
+            raise SystemExit(f"template {template} has {len(matches)} {type_name} components")
+        matches[0].update(copy.deepcopy(values))
+    o.setdefault("children", []).extend(children)
     return o
 
 def tree(i, x, z, s=1.0):
@@ -110,7 +146,7 @@ def hud(extra_children, extra_manager_fields):
 def build(player=None, camera=None, hud_children=(), hud_fields=None, extras=()):
     sounds = [{"name": n, "clip": c} for n, c in
               [("Click", "click"), ("coin", "coin"), ("cash", "cash"), ("sold", "sold"), ("warn", "warn"),
-               ("boing", "boing")]]
+               ("boing", "boing"), ("hit", "hit"), ("enemy_die", "enemy_die")]]
     objects = [
         {"name": "NavSettings", "components": [{"type": "NavMeshSettings", "cellSize": 0.25, "cellHeight": 0.1}]},
         {"name": "Sun", "rotation": [50, -35, 0],
@@ -181,6 +217,102 @@ def speed_shop():
             [{"type": "Text", "text": "SPEED SHOP", "fontSize": 56, "color": "#ffd34a"}])] + slots, active=False)
     return panel_obj
 
+# ---- enemies, their bases and the houses ------------------------------------------------------
+# The player's own spots in the first seconds of play (the road's start, in front of the base,
+# the first slot's pad) stay out of every enemy's reach: the stealers' patrol points lie more
+# than their detection range (8) from them and the melee enemy guards the far enemy house.
+
+def points(name, spots):
+    return {"name": name, "children": [{"name": f"P{i}", "position": [x, 0, z]} for i, (x, z) in enumerate(spots)]}
+
+def enemy_base(name, x, z, color, drops):
+    """A stealer's base: a coloured floor, a sign and the drop points, used in turn."""
+    return {"name": name, "position": [x, 0, z], "children": [
+        prim("Floor", "Box", [0, 0.04, 0], [8, 0.06, 5], color, shadows="Off"),
+        {"name": "Sign", "position": [0, 0.6, 2.8], "components": [
+            {"type": "Text", "text": "ENEMY BASE", "worldSpace": True, "fontSize": 70, "color": "#ffffff"}]}] +
+        [{"name": f"Drop{i}", "position": [dx, 0, 0]} for i, dx in enumerate(drops)]}
+
+def stealer(name, pos, base, patrol, count):
+    return from_template("Stealer", name, pos, fields={"EnemyStealerAI": {
+        "player": "/Player", "patrolPoints": [f"/{patrol}/P{i}" for i in range(count)],
+        "enemyBase": f"/{base}", "baseWorkerPoints": [f"/{base}/Drop{i}" for i in range(3)]}})
+
+def house(name, x, z, kind, lock_parts, stealer_name=None):
+    """What a house box (made by build()) needs to be a house: a doorway on its +z face, the
+    lock objects in front of it, the entrance trigger and the timer label above the roof."""
+    front = z + 3
+    unlock = {"type": "HouseUnlockTrigger", "houseType": kind, "lockObjects": [f"/{name}Locks"],
+              "actionButton": "/Canvas/ActionButton", "btntxt": "/Canvas/ActionButton/Label",
+              "watchImg": "/Canvas/ActionButton/VideoIcon", "timerText": f"/{name}Timer"}
+    if stealer_name:
+        unlock["enemyInThisBase"] = f"/{stealer_name}"
+    entrance = {"name": f"{name}Entrance", "layer": "Trigger", "position": [x, 0, front + 1.6], "components": [
+        {"type": "BoxCollider", "isTrigger": True, "size": [3.2, 2, 2.6], "center": [0, 1, 0]}, unlock],
+        "children": [prim("Mat", "Box", [0, 0.03, 0], [3, 0.04, 2.4], "#e8d8b0", shadows="Off")]}
+    doorway = prim(f"{name}Doorway", "Box", [x, 1.3, front + 0.02], [1.8, 2.6, 0.06], "#2b1d14")
+    # Scene data matches each kind's starting state; the house sets it again on its first frame.
+    locked = kind == "UnlockableHouse"
+    locks = {"name": f"{name}Locks", "position": [x, 0, front], "active": locked, "children": lock_parts}
+    timer = {"name": f"{name}Timer", "position": [x, 6.4, front], "components": [
+        {"type": "Text", "text": "Lock", "worldSpace": True, "fontSize": 72, "color": "#ffffff"}]}
+    if locked:
+        timer["active"] = False  # an enemy house shows its label once it has opened
+    return [doorway, locks, entrance, timer]
+
+def padlock():
+    return prim("Padlock", "Box", [0, 1.3, 0.2], [0.36, 0.36, 0.12], "#ffcc00")
+
+def door_locks():
+    return [prim("Door", "Box", [0, 1.3, 0.08], [1.6, 2.5, 0.08], "#8a5a33"), padlock()]
+
+def bar_locks():
+    bars = [prim(f"Bar{i}", "Box", [dx, 1.3, 0.12], [0.1, 2.6, 0.1], "#c0392b")
+            for i, dx in enumerate([-0.66, -0.22, 0.22, 0.66])]
+    return bars + [prim("CrossBar", "Box", [0, 1.9, 0.14], [1.7, 0.12, 0.1], "#c0392b"), padlock()]
+
+def marked_worker(name, pos):
+    """A stolen worker standing in an enemy base from the start, marked for the take-back
+    through the short filler, with its ad icon above its head."""
+    icon = {"name": "AdIcon", "position": [0, 3.2, 0], "children": [
+        {"name": "Screen", "scale": [0.62, 0.44, 0.44], "components": [
+            {"type": "MeshRenderer", "mesh": "Box", "shadowCastingMode": "Off",
+             "material": {"shader": "Unlit", "color": "#e53935"}}]},
+        {"name": "Label", "position": [0, 0.45, 0], "components": [
+            {"type": "Text", "text": "AD", "worldSpace": True, "fontSize": 44, "color": "#e53935"}]}]}
+    return from_template("PlacedWorker", name, pos, rot=[0, 180, 0], children=[icon], fields={"CoinGenerator": {
+        "workerType": "Enemy", "isRewardedWorker": True, "adImg": f"/{name}/AdIcon"}})
+
+def enemies_and_houses():
+    stealer_a_patrol = [(20, -6), (36, -2), (16, -20), (-1, -0.5)]
+    stealer_b_patrol = [(-18, -12), (-36, -8), (-6, -24), (-3, -0.5)]
+    guard_patrol = [(22, -15), (38, -15), (38, -31), (22, -31)]
+    return [
+        enemy_base("EnemyBaseA", 30, -12, "#b03a2e", [-2.5, 0, 2.5]),
+        enemy_base("EnemyBaseB", -20, -32, "#7d3c98", [-2.5, 0, 2.5]),
+        points("StealerAPatrol", stealer_a_patrol),
+        points("StealerBPatrol", stealer_b_patrol),
+        points("GuardPatrol", guard_patrol),
+        stealer("StealerA", [27, 0, -9], "EnemyBaseA", "StealerAPatrol", len(stealer_a_patrol)),
+        stealer("StealerB", [-20, 0, -28], "EnemyBaseB", "StealerBPatrol", len(stealer_b_patrol)),
+        from_template("MeleeEnemy", "Guard", [26, 0, -15], fields={"EnemyAI": {
+            "player": "/Player", "patrolPoints": [f"/GuardPatrol/P{i}" for i in range(len(guard_patrol))]}}),
+        marked_worker("MarkedWorker", [30, 0, -10.5]),
+    ] + house("HouseA", -30, -22, "PlayerHouse", door_locks()) + \
+        house("HouseB", 30, -22, "UnlockableHouse", bar_locks(), stealer_name="StealerA")
+
+def house_hud():
+    """The action button every house shares (label and video icon) and the take-back filler."""
+    icon = ui("VideoIcon", {"anchoredPosition": [-150, 0], "sizeDelta": [76, 54]}, [{"type": "Image", "color": "#e53935"}],
+              [ui("Play", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                  [{"type": "Text", "text": ">", "fontSize": 40, "color": "#ffffff"}])])
+    action = ui("ActionButton", {"anchoredPosition": [0, -330], "sizeDelta": [420, 120]},
+                [{"type": "Image", "color": "#8e44ad"}, {"type": "Button"}], [label("Unlock"), icon], active=False)
+    filler = ui("AdFiller", {"anchoredPosition": [0, -200], "sizeDelta": [520, 44]}, [{"type": "Image", "color": "#00000099"}],
+                [ui("Bar", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-8, -8]},
+                    [{"type": "Image", "imageType": "Filled", "fillAmount": 0, "color": "#4ad36a"}])], active=False)
+    return [action, filler]
+
 def extras_for_play():
     player = {"name": "Player", "template": "Player", "position": [0, 0.05, 7.5], "rotation": [0, 180, 0]}
     camera = {"name": "Main Camera", "tag": "MainCamera", "position": [0, 4, 14], "components": [
@@ -214,10 +346,11 @@ def extras_for_play():
         # The HUD binds this button itself, once, when it is created.
         button("WatchButton", [0, -330], [420, 120], "#f0ad4e", "WATCH AD: HAMMER", active=False),
         speed_shop(),
-    ]
+    ] + house_hud()
     hud_fields = {"playerSpeed": "/Canvas/SpeedBar/SpeedText", "startMsgPanel": "/Canvas/StartMessage",
-                  "watchButtonGO": "/Canvas/WatchButton", "watchButton": "/Canvas/WatchButton"}
-    return player, camera, hud_children, hud_fields, [shop, pickup, speed]
+                  "watchButtonGO": "/Canvas/WatchButton", "watchButton": "/Canvas/WatchButton",
+                  "adFillerPanel": "/Canvas/AdFiller", "adFillerImage": "/Canvas/AdFiller/Bar"}
+    return player, camera, hud_children, hud_fields, [shop, pickup, speed] + enemies_and_houses()
 
 if __name__ == "__main__":
     player, camera, hud_children, hud_fields, extras = extras_for_play()

@@ -5,6 +5,7 @@
 #include "engine/scene/Registry.h"
 #include "game/economy/CoinGenerator.h"
 #include "game/hud/UIManager.h"
+#include "game/player/AttackSimpleAddon.h"
 
 void WorkerTriggerUI::OnCreate() {
   coinGenerator = GetComponent<CoinGenerator>();
@@ -14,12 +15,14 @@ void WorkerTriggerUI::OnTriggerEnter(eng::Collider& other) {
   if (!other.object().CompareTag("Player")) return;
   CoinGenerator* generator = coinGenerator.Get();
   if (!generator) return;
+  UIManager* hud = UIManager::Instance.Get();
   if (generator->workerType != WorkerType::Normal) {
-    // A taken worker: the steal-back offer belongs to the HUD's steal-back, which is not
-    // part of the game yet; touching it does nothing for now.
+    // A taken worker: only the player's own body (the object with the attack add-on, which
+    // holds the carry point) is offered the take-back.
+    auto* player = other.object().GetComponent<AttackSimpleAddon>();
+    if (player && hud) hud->ShowStealUI(generator, player);
     return;
   }
-  UIManager* hud = UIManager::Instance.Get();
   if (hud) hud->ShowWorkerUI(generator);
   generator->CollectCoins();  // the touch itself pays
   if (hud) StartRoutine(hud->startCoins());

@@ -28,6 +28,26 @@ void SetRagdoll(const std::vector<eng::Ref<eng::Rigidbody>>& bodies, const eng::
   }
 }
 
+std::vector<BonePose> SaveBonePoses(const std::vector<eng::Ref<eng::Rigidbody>>& bodies, const eng::Object& root) {
+  std::vector<BonePose> poses;
+  for (const auto& ref : bodies) {
+    eng::Rigidbody* body = ref.Get();
+    if (!body || &body->object() == &root) continue;
+    const eng::Transform& t = body->transform();
+    poses.push_back({&body->object(), t.localPosition, t.localRotation});
+  }
+  return poses;
+}
+
+void RestoreBonePoses(const std::vector<BonePose>& poses) {
+  for (const BonePose& pose : poses) {
+    if (eng::Object* bone = pose.bone.Get()) {
+      bone->transform().localPosition = pose.localPosition;
+      bone->transform().localRotation = pose.localRotation;
+    }
+  }
+}
+
 void FaceTarget(eng::Transform& self, eng::Vec3 target, float deltaTime) {
   eng::Vec3 direction = target - self.Position();
   direction.y = 0;

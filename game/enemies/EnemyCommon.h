@@ -23,6 +23,16 @@ std::vector<eng::Ref<eng::Rigidbody>> CollectRagdollBodies(eng::Object& root);
 void SetRagdoll(const std::vector<eng::Ref<eng::Rigidbody>>& bodies, const eng::Object& root, bool enable,
                 bool clearVelocities);
 
+// The local poses of the ragdoll bones as built. The animator's rebind does not move bones,
+// so an enemy that stands up puts them back where they were before it went limp.
+struct BonePose {
+  eng::Ref<eng::Object> bone;
+  eng::Vec3 localPosition;
+  eng::Quat localRotation;
+};
+std::vector<BonePose> SaveBonePoses(const std::vector<eng::Ref<eng::Rigidbody>>& bodies, const eng::Object& root);
+void RestoreBonePoses(const std::vector<BonePose>& poses);
+
 // Turns `self` towards the horizontal direction to `target` by slerp with factor dt × 10;
 // leaves it when the target is (nearly) straight above or below.
 void FaceTarget(eng::Transform& self, eng::Vec3 target, float deltaTime);

@@ -15,6 +15,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/scene/Registry.h"
+#include "game/enemies/EnemyCommon.h"
 
 namespace eng {
 class Animator;
@@ -26,17 +27,19 @@ class Rigidbody;
 }  // namespace eng
 class CoinGenerator;
 
+// The transforms it works with are held as their objects: a Ref names an object or a
+// component, and a transform is part of its object.
 class EnemyStealerAI : public eng::Component {
  public:
   enum class State { Patrol = 0, Stealing = 1, Carrying = 2, Chasing = 3, Attacking = 4, Stunned = 5 };
 
   eng::Ref<eng::NavMeshAgent> agent;
-  std::vector<eng::Ref<eng::Transform>> patrolPoints;
+  std::vector<eng::Ref<eng::Object>> patrolPoints;
   float waitAtPoint = 2;
-  eng::Ref<eng::Transform> headPoint;
+  eng::Ref<eng::Object> headPoint;
   float stealReach = 1.5f;
   eng::Ref<eng::Collider> weaponCollider;
-  eng::Ref<eng::Transform> player;
+  eng::Ref<eng::Object> player;
   float detectionRange = 8;
   float attackRange = 2;
   float attackCooldown = 1.2f;
@@ -48,8 +51,8 @@ class EnemyStealerAI : public eng::Component {
   std::string boolIsWalking = "isWalking";
   std::string boolIsRunning = "isRunning";
   std::string boolIsPicked = "isPicked";
-  eng::Ref<eng::Transform> enemyBase;
-  std::vector<eng::Ref<eng::Transform>> baseWorkerPoints;
+  eng::Ref<eng::Object> enemyBase;
+  std::vector<eng::Ref<eng::Object>> baseWorkerPoints;
 
   // Called by an enemy house when it opens: the stealer heads for its own base.
   void StartChasingPlayer();
@@ -81,6 +84,16 @@ class EnemyStealerAI : public eng::Component {
   void SetRagdoll(bool enable, bool clearVelocities);
   void TryPlaceAgentOnNavMeshAndWarp();
 
+  // A worker it may take: Normal, and carried neither by the player nor by a stealer.
+  bool Takeable(const CoinGenerator& worker) const;
+  // A carried worker that stopped existing: nothing is carried any more.
+  void ForgetVanishedLoad();
+  // enemyBase, the animator and headPoint; logs each one missing.
+  bool RequiredReferencesPresent();
+  void SetMoveBools(bool running, bool walking);
+  void SetPickedBool(bool value);
+  void FaceTarget(eng::Vec3 target);
+
   int nextPointIndex = 0;
   int patrolIndex = 0;
   float waitTimer = 0;
@@ -96,11 +109,17 @@ class EnemyStealerAI : public eng::Component {
   float stuckTimer = 0;
   eng::Vec3 lastPos;
   eng::RoutineHandle stealMsgCo;
+
+  // Set when a required reference is missing: the stealer stays inert.
+  bool misconfigured = false;
+  // The ragdoll bodies' local poses as built, restored when the stealer stands up.
+  std::vector<enemy::BonePose> bonePoses;
 };
 
 template <>
 struct eng::EnumNames<EnemyStealerAI::State> {
-  static constexpr const char* const kList[] = {"Patrol", "Stealing", "Carrying", "Chasing", "Attacking", "Stunned"};
+  static constexpr const char* const kList[] = {"Patrol",  "Stealing",  "Carrying",
+                                                "Chasing", "Attacking", "Stunned"};
   static constexpr const char* const* names = kList;
   static constexpr size_t count = std::size(kList);
 };
