@@ -92,20 +92,23 @@ void Ads_Manager::ResolveSettings() {
   FillFromSetting(MediationSdkKey, settings.mediationSdkKey, "mediationSdkKey", &missing);
   FillFromSetting(VelaRewarded, settings.mediationRewardedUnitId, "mediationRewardedUnitId", &missing);
   mediationConfigured = missing.empty();
-  FillFromSetting(ORBIT_ID.ORBIT_APP_ID, settings.orbitAppId, "orbitAppId", nullptr);
+  size_t mediationMissing = missing.size();
+  // Without an application id the second network refuses every load, so it is named too.
+  FillFromSetting(ORBIT_ID.ORBIT_APP_ID, settings.orbitAppId, "orbitAppId", &missing);
   FillFromSetting(ORBIT_ID.ORBIT_BANNER_AD_ID, settings.orbitBannerUnitId, "orbitBannerUnitId", nullptr);
   FillFromSetting(ORBIT_ID.ORBIT_INTERTITIAL_AD_ID, settings.orbitInterstitialUnitId,
                   "orbitInterstitialUnitId", nullptr);
   FillFromSetting(ORBIT_ID.ORBIT_AppOpen_AD_ID, settings.orbitAppOpenUnitId, "orbitAppOpenUnitId", nullptr);
-  size_t mediationMissing = missing.size();
+  size_t beforeRewardedUnit = missing.size();
   FillFromSetting(ORBIT_ID.ORBIT_REWARDED_AD_ID, settings.orbitRewardedUnitId, "orbitRewardedUnitId",
                   &missing);
-  orbitConfigured = missing.size() == mediationMissing;
+  orbitConfigured = missing.size() == beforeRewardedUnit;
   if (missing.empty()) return;
+  bool orbitOff = missing.size() > mediationMissing;
   // Names only: keys and unit ids are account settings and never appear in the log.
-  std::string off = !mediationConfigured && !orbitConfigured ? "both ad networks stay"
-                    : !mediationConfigured                   ? "the mediation network stays"
-                                                             : "the second network stays";
+  std::string off = !mediationConfigured && orbitOff ? "both ad networks stay"
+                    : !mediationConfigured           ? "the mediation network stays"
+                                                     : "the second network stays";
   eng::Log::Warning("Ads_Manager: no " + JoinNames(missing) + " in the service settings; " + off + " off");
 }
 
@@ -122,8 +125,7 @@ bool Ads_Manager::Reachable() const {
 void Ads_Manager::InitializeVelaMax() {
   if (!mediationConfigured) return;  // warned about at creation
   svc::MediationNetwork& mediation = ServicesOf(world()).mediation();
-  // Consent is what the player gave on the consent panel, not assumed.
-  mediation.SetHasUserConsent(world().prefs().GetInt(kConsentAdKey, 0) != 0);
+  DeclareConsent();
   eng::Log::Info("Initial Vela Max");
   // A second start must not hook the handler again: each hook would run the rewarded
   // hook-up once more.
@@ -133,6 +135,11 @@ void Ads_Manager::InitializeVelaMax() {
   }
   mediation.SetSdkKey(MediationSdkKey);
   mediation.InitializeSdk();
+}
+
+void Ads_Manager::DeclareConsent() {
+  // Consent is what the player gave on the consent panel, not assumed.
+  ServicesOf(world()).mediation().SetHasUserConsent(world().prefs().GetInt(kConsentAdKey, 0) != 0);
 }
 
 void Ads_Manager::OnSdkInitialized(const svc::MediationSdkConfiguration&) {
@@ -214,6 +221,7 @@ void Ads_Manager::ShowRewardedVideo(RewardUserDelegate onReward) {
   if (mediationConfigured && rewardedEventsHooked && mediation.IsRewardedAdReady(VelaRewarded)) {
     eng::Log::Info("Reward Vela Will Display");
     NotifyReward = std::move(onReward);
+    DeclareConsent();
     mediation.ShowRewardedAd(VelaRewarded);
     return;
   }
@@ -224,6 +232,7 @@ void Ads_Manager::ShowRewardedVideo(RewardUserDelegate onReward) {
 void Ads_Manager::LoadRewardedVideo() {
   if (!mediationConfigured || !Reachable()) return;
   eng::Log::Info("Load Reward Vela");
+  DeclareConsent();
   ServicesOf(world()).mediation().LoadRewardedAd(VelaRewarded);
 }
 
@@ -321,6 +330,7 @@ void Ads_Manager::ShowOrbitRewarded(RewardUserDelegate onReward) {
     return;
   }
   eng::Log::Info("QZ >> Orbit:Rewarded Show");
+  orbitAdOnScreen = true;
   rewardedAd->Show([request](const svc::OrbitReward&) {
     eng::Log::Info("QZ >> Orbit:Reward Given");
     RewardUserDelegate grant = std::move(*request);
@@ -331,6 +341,9 @@ void Ads_Manager::ShowOrbitRewarded(RewardUserDelegate onReward) {
 
 void Ads_Manager::LoadOrbitRewarded() {
   if (!isOrbitInitialized) return;
+  // A shown ad can no longer show, so it does not count as ready; loading now would destroy
+  // the video being watched. Its close asks for the load.
+  if (orbitAdOnScreen) return;
   if (IsRewardedAdReady()) return;
   if (rAdStatus == AdLoadingStatus::Loading) return;
   if (adsStatus == AdType::NoAds) return;
@@ -381,6 +394,8 @@ bool Ads_Manager::IsRewardedAdReady() const {
 }
 
 void Ads_Manager::DestroyRewardedlAd() {
+  // A destroyed ad raises nothing more, so it can no longer be on screen.
+  orbitAdOnScreen = false;
   if (!rewardedAd) return;
   eng::Log::Info("QZ >> Orbit: Rewarded Ad Destroyed.");
   BindOrbitHandlers(*rewardedAd, false);
@@ -412,6 +427,7 @@ void Ads_Manager::OnOrbitAdOpened() {
 }
 
 void Ads_Manager::OnOrbitAdClosed() {
+  orbitAdOnScreen = false;
   rAdStatus = AdLoadingStatus::NotLoaded;
   eng::Log::Info("QZ >> Orbit: Rewarded Ad closed.");
   LoadOrbitRewarded();
@@ -428,8 +444,11 @@ void Ads_Manager::OnOrbitAdClicked() {
 
 void Ads_Manager::OnOrbitAdFailedToShow(const svc::AdError& error) {
   eng::Log::Info("QZ >> Orbit: Rewarded Ad failed to show with error: " + error.message);
+  orbitAdOnScreen = false;
   // A dead ad kept would be shown and fail again at every request; drop it and load afresh.
+  // With it gone nothing is loaded any more.
   DestroyRewardedlAd();
+  rAdStatus = AdLoadingStatus::NotLoaded;
   LoadOrbitRewarded();
 }
 

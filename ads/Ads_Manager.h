@@ -111,6 +111,9 @@ class Ads_Manager : public eng::Component {
   // settings; a network without its key or unit stays off.
   void ResolveSettings();
   bool Reachable() const;
+  // Tells the mediation SDK the player's stored consent answer; declared again before each
+  // rewarded load and show, so an answer given during the run reaches the network.
+  void DeclareConsent();
   void OnSdkInitialized(const eng::services::MediationSdkConfiguration& configuration);
   void OnOrbitInitialized(const eng::services::InitializationStatus& status);
   void OnOrbitRewardedLoaded(std::shared_ptr<eng::services::RewardedAd> ad,
@@ -147,6 +150,9 @@ class Ads_Manager : public eng::Component {
   bool isOrbitInitialized = false;
   bool adInitialized = false;
   std::shared_ptr<eng::services::RewardedAd> rewardedAd;
+  // The held second-network ad is on screen (from its show until its closed or failed event):
+  // a load then would destroy it and lose its reward and close.
+  bool orbitAdOnScreen = false;
   // Each SDK event is subscribed once per manager, however often the SDK is started.
   bool sdkInitializedHooked = false;
   bool rewardedEventsHooked = false;

@@ -49,9 +49,10 @@ Ads_Manager* RemoteConfigurationSetting::FindAdManager() const {
 
 eng::Routine RemoteConfigurationSetting::FirstFrame() {
   instance = this;
-  Ads_Manager* ads = FindAdManager();
-  if (!ads) co_return;
-  if (adInitializattion) ads->LoadAllAds();
+  // The manager is needed only to start the ads; the fetch goes ahead without it.
+  if (adInitializattion) {
+    if (Ads_Manager* ads = FindAdManager()) ads->LoadAllAds();
+  }
 
   std::shared_ptr<const bool> initialised = InitializeServices();
   // A named awaitable: g++ 12 mishandles a capturing lambda temporary inside co_await.

@@ -48,6 +48,7 @@ class RemoteConfigurationSetting : public eng::Component {
   // Starts the services initialisation; the flag turns true once it has completed, failed or not.
   std::shared_ptr<const bool> InitializeServices();
   void OnRemoteConfigFetched(const eng::services::ConfigResponse& response);
-  // The ad manager on this object, or null with an error line naming the object.
+  // The ad manager on this object, or null with an error line naming the object. Looked up
+  // where it is used, so a missing one skips only what it would have done.
   Ads_Manager* FindAdManager() const;
 };

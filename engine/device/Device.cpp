@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -45,21 +47,30 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+}  // namespace
+
+Device::~Device() { ReapFinishedOpeners(); }
+
 // Starts the opener without waiting for it (xdg-open hands the link on and exits quickly).
-bool SpawnOpener(const std::string& url) {
-  std::string program = "xdg-open";
+bool Device::SpawnOpener(const std::string& url) {
+  ReapFinishedOpeners();
+  std::string program = openerProgram;
   std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    return false;
-  }
-  // Reap finished openers from earlier calls so none lingers as a zombie.
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  openers.push_back(pid);
   return true;
 }
 
-}  // namespace
+void Device::ReapFinishedOpeners() {
+  // 0: still running, kept; the pid: reaped; -1: no longer ours to wait for.
+  std::erase_if(openers, [](pid_t pid) {
+    pid_t result;
+    do result = waitpid(pid, nullptr, WNOHANG);
+    while (result < 0 && errno == EINTR);
+    return result != 0;
+  });
+}
 
 Device& Device::Of(World& world) {
   DeviceHolder* holder = world.GetSystem<DeviceHolder>();

@@ -6,6 +6,8 @@
 // Depends on: core (World, Log).
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,12 @@ class Device {
   static constexpr int kSleepSystemSetting = -2;
 
   static Device& Of(World& world);
+
+  Device() = default;
+  // Reaps the openers that have finished; one still running is left to the system.
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
 
   // Installed memory in megabytes, read from the system at first use; tests may set it.
   int SystemMemoryMB() const;
@@ -46,8 +54,11 @@ class Device {
   // characters) is refused with a warning. True when the link was handed to the opener.
   bool OpenURL(std::string_view url);
   // Replaces the opener (tests record links instead of starting a browser). The default runs
-  // `xdg-open <url>` without waiting for it.
+  // `<opener program> <url>` without waiting for it.
   void SetUrlOpener(std::function<bool(const std::string&)> opener) { urlOpener = std::move(opener); }
+  // The program the default opener starts: "xdg-open" unless set; searched on the PATH when it
+  // has no slash. Tests point it at a harmless program.
+  void SetOpenerProgram(std::string program) { openerProgram = std::move(program); }
   // Whether OpenURL would accept the link.
   static bool IsOpenableUrl(std::string_view url);
 
@@ -57,6 +68,13 @@ class Device {
   bool reachabilitySet = false;
   int vibrations = 0;
   std::function<bool(const std::string&)> urlOpener;
+  std::string openerProgram = "xdg-open";
+  // Openers started and not yet reaped. Only these are waited for: waiting for any child would
+  // take the exit status of a child some other part of the process is waiting for.
+  std::vector<pid_t> openers;
+
+  bool SpawnOpener(const std::string& url);
+  void ReapFinishedOpeners();
 };
 
 }  // namespace eng

@@ -30,14 +30,21 @@ namespace {
 constexpr const char* kCacheFile = "remote-config-cache.json";
 constexpr float kDefaultTimeout = 5.0f;
 
-// The link without user information, query or fragment: any of them may carry a key.
-std::string RedactUrl(const std::string& url) {
-  std::string out = url.substr(0, url.find_first_of("?#"));
-  size_t scheme = out.find("://");
-  size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-  size_t authorityEnd = out.find('/', hostStart);
-  size_t at = out.rfind('@', authorityEnd == std::string::npos ? out.size() : authorityEnd);
-  if (at != std::string::npos && at >= hostStart) out.erase(hostStart, at + 1 - hostStart);
+constexpr size_t kMaxAnswerBytes = 1024 * 1024;
+
+// Only scheme, host and port of the link: user information, the path, the query and the
+// fragment may all carry a key. Empty when the link has no "scheme://" to go by.
+std::string OriginForLog(const std::string& url) {
+  size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string::npos) return {};
+  size_t hostStart = schemeEnd + 3;
+  size_t authorityEnd = url.find_first_of("/?#", hostStart);
+  std::string authority = url.substr(hostStart, authorityEnd - hostStart);  // to the end when npos
+  size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  std::string out;
+  for (unsigned char c : url.substr(0, hostStart) + authority)
+    if (c > 0x20 && c != 0x7f) out.push_back(static_cast<char>(c));
   return out;
 }
 
@@ -219,9 +226,12 @@ class DesktopRemoteConfig : public RemoteConfig {
       reason = "the answer is " + error;
     }
 
-    std::string prefix = offline || url.empty()
-                             ? "Remote configuration: " + reason
-                             : "Remote configuration: fetch of " + RedactUrl(url) + " failed: " + reason;
+    std::string prefix = "Remote configuration: " + reason;
+    if (!offline && !url.empty()) {
+      const std::string origin = OriginForLog(url);
+      prefix = "Remote configuration: fetch " + (origin.empty() ? "from remoteConfigUrl" : "of " + origin) +
+               " failed: " + reason;
+    }
     std::string cached, error;
     if (!cachePath.empty() && ReadFile(cachePath, cached)) {
       if (out->config.SetFromJson(cached, &error)) {
@@ -263,10 +273,23 @@ class DesktopRemoteConfig : public RemoteConfig {
       }
       activeClient = &client;
     }
-    httplib::Result result = client.Get(target.path);
+    // Read as it streams, so an answer past the cap is cut off instead of held in memory.
+    bool tooLarge = false;
+    httplib::Result result = client.Get(target.path, [&](const char* data, size_t length) {
+      if (length > kMaxAnswerBytes - body.size()) {
+        tooLarge = true;
+        return false;
+      }
+      body.append(data, length);
+      return true;
+    });
     {
       std::lock_guard<std::mutex> lock(clientMutex);
       activeClient = nullptr;
+    }
+    if (tooLarge) {
+      reason = "the answer is larger than " + std::to_string(kMaxAnswerBytes / (1024 * 1024)) + " MiB";
+      return false;
     }
     if (!result) {
       reason = DescribeError(result.error());
@@ -276,7 +299,6 @@ class DesktopRemoteConfig : public RemoteConfig {
       reason = "HTTP status " + std::to_string(result->status);
       return false;
     }
-    body = std::move(result->body);
     headers = std::move(result->headers);
     return true;
   }

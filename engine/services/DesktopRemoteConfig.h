@@ -1,7 +1,7 @@
 // DesktopRemoteConfig: the remote configuration service on desktop. A fetch is an HTTP(S) GET
 // of a JSON object from the remoteConfigUrl setting on a worker thread; the last good answer is
-// cached in the data directory and used when a fetch fails; the completion is posted to the
-// World's main-thread queue.
+// cached in the data directory and used when a fetch fails (an answer over 1 MiB is a failure);
+// the completion is posted to the World's main-thread queue.
 // Depends on: services/Services, core (World, Log), cpp-httplib, nlohmann-json.
 #pragma once
 

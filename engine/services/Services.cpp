@@ -1,10 +1,13 @@
 // Services: the per-World holder, the inert stand-ins used until something is installed, and
 // the fetched application configuration.
-// Depends on: core (World, WorldSystem), services/Services, nlohmann-json.
+// Depends on: core (World, WorldSystem, Log), services/Services, nlohmann-json.
 #include "engine/services/Services.h"
 
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 namespace eng::services {
@@ -115,19 +118,46 @@ void AppConfig::Clear() { values->object = nlohmann::json::object(); }
 
 bool AppConfig::HasKey(const std::string& key) const { return values->object.contains(key); }
 
+namespace {
+
+// A present key of the wrong type or range is bad remote input: the line names the key and the
+// problem, never the value (remote text stays out of the log).
+void WarnBadValue(const std::string& key, const char* problem) {
+  Log::Warning("Remote configuration: \"" + key + "\" " + problem + "; using the default");
+}
+
+}  // namespace
+
 bool AppConfig::GetBool(const std::string& key, bool defaultValue) const {
   auto it = values->object.find(key);
-  return it != values->object.end() && it->is_boolean() ? it->get<bool>() : defaultValue;
+  if (it == values->object.end()) return defaultValue;
+  if (it->is_boolean()) return it->get<bool>();
+  WarnBadValue(key, "is not a bool");
+  return defaultValue;
 }
 
 float AppConfig::GetFloat(const std::string& key, float defaultValue) const {
   auto it = values->object.find(key);
-  return it != values->object.end() && it->is_number() ? it->get<float>() : defaultValue;
+  if (it == values->object.end()) return defaultValue;
+  if (!it->is_number()) {
+    WarnBadValue(key, "is not a number");
+    return defaultValue;
+  }
+  // Read wide: narrowing a double beyond the float range is undefined.
+  const double value = it->get<double>();
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+    WarnBadValue(key, "is out of the float range");
+    return defaultValue;
+  }
+  return static_cast<float>(value);
 }
 
 std::string AppConfig::GetString(const std::string& key, const std::string& defaultValue) const {
   auto it = values->object.find(key);
-  return it != values->object.end() && it->is_string() ? it->get<std::string>() : defaultValue;
+  if (it == values->object.end()) return defaultValue;
+  if (it->is_string()) return it->get<std::string>();
+  WarnBadValue(key, "is not a string");
+  return defaultValue;
 }
 
 }  // namespace eng::services

@@ -227,7 +227,7 @@ struct UserAttributes {};
 struct AppAttributes {};
 
 // The fetched application configuration: typed reads with a default for an absent key, or one
-// of another type.
+// of another type (or a number beyond the float range), which also logs a warning naming the key.
 class AppConfig {
  public:
   AppConfig();

@@ -4,6 +4,7 @@
 // Each SDK completion is posted by the fakes and reaches the manager at the next frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -31,17 +32,19 @@ using Json = nlohmann::json;
 using Status = Ads_Manager::AdLoadingStatus;
 namespace svc = eng::services;
 
-// A game component that pays for a video: counts its grants and where they ran.
+// A game component that pays for a video: counts its grants and where and when they ran.
 class Granter : public eng::Component {
  public:
   void Grant() {
     ++grants;
     grantThread = std::this_thread::get_id();
     grantFrame = world().time().frameCount;
+    grantTimeScale = world().time().timeScale;
   }
   int grants = 0;
   std::thread::id grantThread;
   uint64_t grantFrame = 0;
+  float grantTimeScale = -1;
 };
 
 class AdsManager : public ::testing::Test {
@@ -157,6 +160,27 @@ TEST_F(AdsManager, ConsentDeclaredIsThePlayersStoredAnswer) {
   }
 }
 
+TEST_F(AdsManager, ConsentGivenDuringTheRunIsDeclaredBeforeTheNextLoadAndShow) {
+  Start();
+  ads->ReadyMediation();
+  ASSERT_EQ(ads->mediation.consent, false);
+  // The consent declared last before the latest call `name`.
+  auto consentBefore = [&](const char* name) -> std::string {
+    const auto& calls = ads->mediation.calls.All();
+    auto it = std::find_if(calls.rbegin(), calls.rend(), [&](const auto& c) { return c.name == name; });
+    it = std::find_if(it, calls.rend(), [](const auto& c) { return c.name == "SetHasUserConsent"; });
+    return it == calls.rend() ? "none" : it->arg;
+  };
+  world->prefs().SetInt("ConsentAd", 1);  // the consent panel's Accept
+  Request();
+  ASSERT_EQ(MediationCalls("ShowRewardedAd"), 1);
+  EXPECT_EQ(consentBefore("ShowRewardedAd"), "true");
+  int loads = MediationCalls("LoadRewardedAd");
+  ASSERT_TRUE(ads->EarnReward());
+  ASSERT_EQ(MediationCalls("LoadRewardedAd"), loads + 1) << "the dismissal's load";
+  EXPECT_EQ(consentBefore("LoadRewardedAd"), "true");
+}
+
 TEST_F(AdsManager, MissingKeyOrUnitLeavesItsNetworkOffWithOneWarningWithoutValues) {
   struct Case {
     const char* name;
@@ -172,6 +196,9 @@ TEST_F(AdsManager, MissingKeyOrUnitLeavesItsNetworkOffWithOneWarningWithoutValue
        "mediationRewardedUnitId", false, true},
       {"no second-network unit", [](svc::ServiceSettings& s) { s.orbitRewardedUnitId.clear(); },
        "orbitRewardedUnitId", true, false},
+      // The network itself refuses the loads.
+      {"no second-network app id", [](svc::ServiceSettings& s) { s.orbitAppId.clear(); }, "orbitAppId", true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,8 +218,8 @@ TEST_F(AdsManager, MissingKeyOrUnitLeavesItsNetworkOffWithOneWarningWithoutValue
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find(c.missing), std::string::npos) << warnings[0];
     for (const auto& l : log.Lines())
-      for (const char* value :
-           {test::AdsHarness::kSdkKey, test::AdsHarness::kRewardedUnit, test::AdsHarness::kOrbitRewardedUnit})
+      for (const char* value : {test::AdsHarness::kSdkKey, test::AdsHarness::kRewardedUnit,
+                                test::AdsHarness::kOrbitRewardedUnit, test::AdsHarness::kOrbitAppId})
         EXPECT_EQ(l.text.find(value), std::string::npos) << "a setting's value in the log: " << l.text;
     EXPECT_EQ(MediationCalls("InitializeSdk") > 0, c.mediationOn);
     EXPECT_EQ(MediationCalls("LoadRewardedAd") > 0, c.mediationOn) << "the request's load";
@@ -200,10 +227,11 @@ TEST_F(AdsManager, MissingKeyOrUnitLeavesItsNetworkOffWithOneWarningWithoutValue
   }
 }
 
-TEST_F(AdsManager, SceneUnitsWinOverTheSettings) {
+TEST_F(AdsManager, SceneIdsWinOverTheSettingsAndEmptyOnesAreFilled) {
   Start({{"VelaRewarded", "scene-unit"},
          {"ORBIT_ID", {{"ORBIT_REWARDED_AD_ID", "scene-orbit-unit"}}},
          {"isorbitRewarded", true}});
+  EXPECT_EQ(Manager()->ORBIT_ID.ORBIT_APP_ID, test::AdsHarness::kOrbitAppId);
   ads->ReadyMediation();
   EXPECT_EQ(ads->mediation.calls.Of("LoadRewardedAd").at(0).arg, "scene-unit");
   Manager()->LoadAllAds();
@@ -211,7 +239,16 @@ TEST_F(AdsManager, SceneUnitsWinOverTheSettings) {
   Frames();
   ASSERT_EQ(OrbitLoads(), 1);
   EXPECT_EQ(ads->orbit.calls.Of("LoadRewardedAd")[0].arg, "scene-orbit-unit");
-  EXPECT_EQ(Manager()->ORBIT_ID.ORBIT_APP_ID, "") << "an empty setting stays empty";
+
+  // An application id from the scene needs none in the settings.
+  log.Clear();
+  Start({{"ORBIT_ID", {{"ORBIT_APP_ID", "scene-app"}}}}, [&] {
+    svc::ServiceSettings s = svc::Services::Of(*world).settings();
+    s.orbitAppId.clear();
+    svc::Services::Of(*world).SetSettings(s);
+  });
+  EXPECT_EQ(Manager()->ORBIT_ID.ORBIT_APP_ID, "scene-app");
+  for (const auto& l : log.Lines()) EXPECT_NE(l.level, LogLevel::Warning) << l.text;
 }
 
 TEST_F(AdsManager, ALaterDuplicateDestroysItsOwnObject) {
@@ -263,6 +300,7 @@ TEST_F(AdsManager, OneGrantPerEarnedRewardOnTheMainThreadAtTheNextFrame) {
   EXPECT_EQ(granter->grants, 1);
   EXPECT_EQ(granter->grantThread, std::this_thread::get_id());
   EXPECT_EQ(granter->grantFrame, frame) << "at the start of the very next frame";
+  EXPECT_EQ(granter->grantTimeScale, 1) << "the game is resumed before the grant runs";
   EXPECT_EQ(Lines("Rewarded ad received reward"), 2u);
   EXPECT_EQ(world->time().timeScale, 1) << "the video resumes a paused game";
   EXPECT_EQ(Lines("Rewarded ad dismissed"), 1u);
@@ -408,6 +446,37 @@ TEST_F(AdsManager, FailedLoadsRetryAfterGrowingDelaysResetByALoad) {
   EXPECT_EQ(failAndWait(10), -1.0);
   Frames(600);
   EXPECT_EQ(ads->mediation.pendingLoads.size(), 0u);
+}
+
+TEST_F(AdsManager, RetryWaitCountsScaledTime) {
+  struct Case {
+    float timeScale;
+    int frames;  // real frames from the failure to the retry's load; -1: none within 600
+  };
+  for (const Case& c : {Case{0.5f, 240}, Case{0, -1}}) {
+    SCOPED_TRACE(c.timeScale);
+    Start();
+    Frames();
+    ads->mediation.CompleteInitialization();
+    Frames();
+    world->time().timeScale = c.timeScale;
+    ASSERT_TRUE(ads->mediation.FailLoad());
+    Frames();  // the failure is handled and the 2 s retry scheduled
+    int frames = 0;
+    while (MediationCalls("LoadRewardedAd") == 1 && frames < 600) {
+      Frames();
+      ++frames;
+    }
+    if (c.frames < 0) {
+      EXPECT_EQ(MediationCalls("LoadRewardedAd"), 1) << "a paused game retries nothing";
+    } else {
+      EXPECT_NEAR(frames, c.frames, 2);
+    }
+  }
+  // Resumed, the paused retry comes once its 2 s have passed.
+  world->time().timeScale = 1;
+  Frames(125);
+  EXPECT_EQ(MediationCalls("LoadRewardedAd"), 2);
 }
 
 TEST_F(AdsManager, RevenueReportSendsTheImpressionEventAndTheAttributionCall) {
@@ -602,7 +671,8 @@ TEST_F(AdsManager, SecondNetworkShowPaysOnceAndLeavesTheTimeScale) {
   Frames();
   EXPECT_EQ(granter->grants, 1);
   EXPECT_EQ(Lines("QZ >> Orbit:Reward Given"), 2u);
-  EXPECT_EQ(world->time().timeScale, 0) << "the second network leaves it alone";
+  EXPECT_EQ(granter->grantTimeScale, 0) << "the second network leaves it alone";
+  EXPECT_EQ(world->time().timeScale, 0);
 
   ad->Close();
   Frames();
@@ -623,6 +693,31 @@ TEST_F(AdsManager, SecondNetworkShowPaysOnceAndLeavesTheTimeScale) {
   EXPECT_TRUE(Logged("Rewarded ad received a paid event. (currency: EUR, value: 12345"));
   EXPECT_TRUE(ads->analytics.events.empty());
   EXPECT_TRUE(ads->attribution.reports.empty());
+}
+
+TEST_F(AdsManager, SecondNetworkVideoOnScreenSurvivesARestartOfTheNetwork) {
+  StartOrbit();
+  auto ad = ads->orbit.ads.back();
+  Request();
+  ASSERT_TRUE(ad->showing);
+  // The network is started again (the fetch's LoadAllAds) right after the show, and again
+  // once the video has opened; each ready report asks for a load.
+  for (bool opened : {false, true}) {
+    SCOPED_TRACE(opened);
+    if (opened) ad->Open();
+    Manager()->LoadAllAds();
+    ads->orbit.CompleteInitialization();
+    Frames();
+    EXPECT_FALSE(ad->destroyed);
+    EXPECT_TRUE(ad->showing);
+    EXPECT_EQ(OrbitLoads(), 1);
+  }
+  ASSERT_TRUE(ads->EarnReward());
+  EXPECT_EQ(granter->grants, 1);
+  EXPECT_TRUE(Logged("QZ >> Orbit: Rewarded Ad closed."));
+  EXPECT_EQ(OrbitLoads(), 2) << "the close loads the next ad";
+  EXPECT_EQ(Ads_Manager::rAdStatus, Status::Loading);
+  EXPECT_TRUE(ad->destroyed);
 }
 
 TEST_F(AdsManager, MemoryGateBlocksTheSecondNetwork) {
@@ -681,6 +776,23 @@ TEST_F(AdsManager, SpentOrFailedSecondNetworkAdIsReplacedNotShownAgain) {
   Request();
   ASSERT_TRUE(ads->EarnReward());
   EXPECT_EQ(granter->grants, grants + 1);
+
+  // Failing while offline: the ad is gone and nothing is loaded, and the status says so.
+  auto fifth = ads->orbit.CompleteLoad();
+  Frames();
+  ASSERT_EQ(Ads_Manager::rAdStatus, Status::Loaded);
+  Request();
+  SetReachable(false);
+  fifth->FailShow("The ad has expired.");
+  Frames();
+  EXPECT_TRUE(fifth->destroyed);
+  EXPECT_EQ(OrbitLoads(), 5);
+  EXPECT_EQ(Ads_Manager::rAdStatus, Status::NotLoaded);
+  SetReachable(true);
+  log.Clear();
+  Request();
+  EXPECT_TRUE(Logged("QZ >> Orbit:Rewarded Not Ready"));
+  EXPECT_EQ(OrbitLoads(), 6);
 }
 
 }  // namespace

@@ -172,9 +172,11 @@ TEST_F(RemoteConfig, OriginIsLoggedAndEveryOriginAppliesTheValues) {
 TEST_F(RemoteConfig, AbsentOrWrongTypedKeysTakeTheirDefaults) {
   for (const char* body : {"{}", "wrong"}) {
     SCOPED_TRACE(body);
+    const bool wrong = std::string(body) == "wrong";
+    log.Clear();
     Start(SceneValuesOtherThanDefaults());
     Json answer = Json::object();
-    if (std::string(body) == "wrong")
+    if (wrong)
       for (const KeyCase& k : Keys()) answer[k.key] = k.wrongType;
     Answer(answer);
     // Before the answer every field holds its scene value.
@@ -182,6 +184,20 @@ TEST_F(RemoteConfig, AbsentOrWrongTypedKeysTakeTheirDefaults) {
     for (const KeyCase& k : Keys()) EXPECT_EQ(k.field(*remote), k.other) << k.key;
     Run();
     for (const KeyCase& k : Keys()) EXPECT_EQ(k.field(*remote), k.fallback) << k.key;
+    // A wrong type is named once per key, with the type expected; an absent key is silent.
+    size_t warnings = 0;
+    for (const auto& line : log.Lines())
+      warnings += line.level == LogLevel::Warning && line.text.find("Remote configuration: \"") == 0;
+    EXPECT_EQ(warnings, wrong ? Keys().size() : 0u);
+    if (wrong) {
+      for (const KeyCase& k : Keys()) {
+        const char* type = k.fallback.is_boolean() ? "a bool" : k.fallback.is_string() ? "a string" : "a number";
+        EXPECT_EQ(LinesEqual(std::string("Remote configuration: \"") + k.key + "\" is not " + type +
+                             "; using the default"),
+                  1u)
+            << k.key;
+      }
+    }
   }
 }
 
@@ -317,13 +333,28 @@ TEST_F(RemoteConfig, SomeKeyIsLoggedLastWithoutControlCharacters) {
   }
 }
 
-TEST_F(RemoteConfig, MissingAdManagerIsAnErrorNamingTheObject) {
-  Start({{"adInitializattion", true}}, /*withAdManager=*/false);
-  Answer(Json::object());
-  Run();
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "/AdsObject"));
-  EXPECT_EQ(fake->FetchCalls(), 0);
-  EXPECT_EQ(orbit->initializeCalls, 0);
+TEST_F(RemoteConfig, MissingAdManagerIsAnErrorNamingTheObjectAndTheFetchGoesAhead) {
+  // One error where the scene switch needs the manager, one where the answer is handed on.
+  for (bool sceneSwitch : {false, true}) {
+    SCOPED_TRACE(sceneSwitch ? "scene switch on" : "scene switch off");
+    log.Clear();
+    Start({{"adInitializattion", sceneSwitch}}, /*withAdManager=*/false);
+    Answer({{"bannerad", false}, {"privacyLink", "https://p.test/"}});
+    world->StepFrames(1, test::kFrame);
+    EXPECT_EQ(log.Count(LogLevel::Error), sceneSwitch ? 1u : 0u);
+    Run();
+    EXPECT_EQ(fake->FetchCalls(), 1);
+    EXPECT_FALSE(remote->bannerad);
+    EXPECT_EQ(remote->privacyLink, "https://p.test/");
+    EXPECT_EQ(LinesEqual("Fetched value for 'someKey': defaultValue"), 1u);
+    EXPECT_EQ(log.Count(LogLevel::Error), sceneSwitch ? 2u : 1u);
+    for (const auto& line : log.Lines()) {
+      if (line.level == LogLevel::Error) {
+        EXPECT_NE(line.text.find("/AdsObject"), std::string::npos) << line.text;
+      }
+    }
+    EXPECT_EQ(orbit->initializeCalls, 0);
+  }
 }
 
 TEST_F(RemoteConfig, FirstSceneCarriesOnePersistentAdObjectThatFetchesOnce) {

@@ -358,6 +358,7 @@ eng::World& Prepared(eng::World& world) {
   settings.mediationSdkKey = AdsHarness::kSdkKey;
   settings.mediationRewardedUnitId = AdsHarness::kRewardedUnit;
   settings.orbitRewardedUnitId = AdsHarness::kOrbitRewardedUnit;
+  settings.orbitAppId = AdsHarness::kOrbitAppId;
   Services::Of(world).SetSettings(settings);
   return world;
 }

@@ -254,6 +254,7 @@ class AdsHarness {
   static constexpr const char* kSdkKey = "test-sdk-key";
   static constexpr const char* kRewardedUnit = "test-rewarded-unit";
   static constexpr const char* kOrbitRewardedUnit = "test-orbit-rewarded-unit";
+  static constexpr const char* kOrbitAppId = "test-orbit-app-id";
 
   // Brings the mediation network up (SDK initialised, first rewarded ad loaded), stepping the
   // world as needed, so that the next rewarded request shows at once.

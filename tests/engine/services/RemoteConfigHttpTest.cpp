@@ -1,6 +1,7 @@
 // Tests for the desktop remote configuration against a real HTTP server on 127.0.0.1: a good
-// answer used and cached, every kind of failure falling back to the cache or the defaults with
-// one line naming the reason (and never the link's query), the cache on the next run, and
+// answer used and cached, every kind of failure (an answer over 1 MiB among them) falling back
+// to the cache or the defaults with one line naming the reason and only the link's scheme, host
+// and port, the cache on the next run, and
 // completions that reach the game only on the main thread during a frame, never after the
 // service or its World is gone.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +40,14 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kGoodBody =
     R"({"adInitialization": false, "ingameadtime": 30.5, "privacyLink": "https://p.example/privacy"})";
 constexpr const char* kCachedBody = R"({"adInitialization": true, "privacyLink": "https://cached.example/"})";
+constexpr size_t kCap = 1024 * 1024;
+
+// A JSON object padded with spaces to `size` bytes.
+std::string PaddedBody(size_t size) {
+  std::string body = R"({"adInitialization": false})";
+  body.insert(body.size() - 1, size - body.size(), ' ');
+  return body;
+}
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -68,22 +78,40 @@ int ClosedPort() {
 class TestServer {
  public:
   TestServer() {
-    server.Get("/good", [](const httplib::Request&, httplib::Response& res) {
+    // Every route also answers under "/SECRET", a path that must never reach the log.
+    auto route = [](const char* path) { return std::string("(?:/SECRET)?") + path; };
+    server.Get(route("/good"), [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kGoodBody, "application/json");
     });
-    server.Get("/text", [](const httplib::Request&, httplib::Response& res) {
+    server.Get(route("/text"), [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<html>maintenance</html>", "text/html");
     });
-    server.Get("/array", [](const httplib::Request&, httplib::Response& res) {
+    server.Get(route("/array"), [](const httplib::Request&, httplib::Response& res) {
       res.set_content("[1, 2]", "application/json");
     });
-    server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+    server.Get(route("/missing"), [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content(kGoodBody, "application/json");
     });
+    server.Get(route("/cap"), [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(PaddedBody(kCap), "application/json");
+    });
+    server.Get(route("/huge"), [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(PaddedBody(kCap + 1), "application/json");
+    });
+    // No length announced: only counting as it streams can stop this one.
+    server.Get(route("/huge-chunked"), [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+        static const std::string body = PaddedBody(4 * kCap);
+        const size_t n = std::min<size_t>(64 * 1024, body.size() - offset);
+        if (!sink.write(body.data() + offset, n)) return false;
+        if (offset + n == body.size()) sink.done();
+        return true;
+      });
+    });
     // Answers only when the test ends: a client without a working read time-out would end up
     // with the good body.
-    server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+    server.Get(route("/slow"), [this](const httplib::Request&, httplib::Response& res) {
       ++slowRequests;
       std::unique_lock<std::mutex> lock(mutex);
       released.wait_for(lock, std::chrono::seconds(10), [this] { return release; });
@@ -196,24 +224,42 @@ TEST(RemoteConfigHttpTest, GoodAnswerIsAppliedOnTheMainThreadAndCached) {
   EXPECT_EQ(session.outsideFrame, 0);
 }
 
+TEST(RemoteConfigHttpTest, AnswerOfExactlyOneMiBIsUsed) {
+  TestServer server;
+  test::TempDir dir;
+  LogCapture log;
+  Session session(dir.Path(), SettingsFor(server.Url("/cap")));
+  session.FetchAndWait();
+  EXPECT_EQ(session.responses[0].origin, 2);
+  EXPECT_EQ(session.responses[0].body.size(), kCap);
+  EXPECT_FALSE(session.service().appConfig().GetBool("adInitialization", true));
+  EXPECT_EQ(log.Count(LogLevel::Warning), 0u) << Dump(log);
+}
+
 struct FailureCase {
   const char* name;
   std::string url;
   std::string reason;  // fragment of the logged reason
+  std::string origin;  // the part of the link the line shows; empty: the setting is named instead
 };
 
 TEST(RemoteConfigHttpTest, FailuresFallBackToTheCacheElseDefaults) {
   TestServer server;
-  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/config?key=SECRET";
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  const std::string origin = server.Url("");
   const std::vector<FailureCase> cases = {
-      {"past the read time-out", server.Url("/slow?key=SECRET"), "read time-out"},
-      {"not JSON", server.Url("/text?key=SECRET"), "not valid JSON"},
-      {"not an object", server.Url("/array?key=SECRET"), "not a JSON object"},
-      {"not 200", server.Url("/missing?key=SECRET"), "HTTP status 404"},
-      {"refused", refused, "could not connect"},
-      {"not http", "ftp://127.0.0.1/config?key=SECRET", "not an absolute http or https link"},
-      {"no host", "http:///config?key=SECRET", "no host"},
-      {"user information", "http://user:SECRET@127.0.0.1/config", "user information"},
+      {"past the read time-out", server.Url("/SECRET/slow?key=SECRET"), "read time-out", origin},
+      {"not JSON", server.Url("/SECRET/text?key=SECRET"), "not valid JSON", origin},
+      {"not an object", server.Url("/SECRET/array?key=SECRET"), "not a JSON object", origin},
+      {"not 200", server.Url("/SECRET/missing?key=SECRET"), "HTTP status 404", origin},
+      {"over 1 MiB", server.Url("/SECRET/huge?key=SECRET"), "the answer is larger than 1 MiB", origin},
+      {"over 1 MiB, chunked", server.Url("/SECRET/huge-chunked"), "the answer is larger than 1 MiB", origin},
+      {"refused", closed + "/SECRET?key=SECRET", "could not connect", closed},
+      {"not http", "ftp://127.0.0.1/SECRET?key=SECRET", "not an absolute http or https link", "ftp://127.0.0.1"},
+      {"no scheme", "127.0.0.1/SECRET?key=SECRET", "not an absolute http or https link", ""},
+      {"no host", "http:///SECRET?key=SECRET", "no host", "http://"},
+      {"user information", "http://user:SECRET@127.0.0.1/SECRET", "user information", "http://127.0.0.1"},
+      {"control character", "http://127.0.0.1/SECRET\t", "control characters", "http://127.0.0.1"},
   };
   for (const FailureCase& c : cases) {
     for (bool withCache : {false, true}) {
@@ -238,7 +284,9 @@ TEST(RemoteConfigHttpTest, FailuresFallBackToTheCacheElseDefaults) {
       }
       EXPECT_EQ(r.requestStatus, 1);
       ASSERT_EQ(log.Count(LogLevel::Warning), 1u) << Dump(log);
-      EXPECT_TRUE(log.Contains(LogLevel::Warning, " failed: ")) << Dump(log);
+      EXPECT_TRUE(log.Contains(LogLevel::Warning, c.origin.empty() ? "fetch from remoteConfigUrl failed: "
+                                                                   : "fetch of " + c.origin + " failed: "))
+          << Dump(log);
       EXPECT_TRUE(log.Contains(LogLevel::Warning, c.reason)) << Dump(log);
       EXPECT_TRUE(log.Contains(LogLevel::Warning, withCache ? "using cached values" : "using defaults"));
       for (const auto& line : log.Lines())

@@ -444,10 +444,6 @@ TEST_F(StealerTest, StartChasingPlayerSendsAPatrollingStealerToItsBaseOnly) {
       {"without a player", false, false, false},
       {"knocked out", true, true, false},
   };
-  const eng::TypeInfo* type = eng::Registry::Global().Find("EnemyStealerAI");
-  ASSERT_NE(type, nullptr);
-  const eng::OperationInfo* op = type->FindOperation("StartChasingPlayer");
-  ASSERT_NE(op, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StealerOptions o;
@@ -455,6 +451,11 @@ TEST_F(StealerTest, StartChasingPlayerSendsAPatrollingStealerToItsBaseOnly) {
     o.player = c.player;
     o.position = {-4, 0, 4};
     Load({o});
+    // Looked up once the scene has registered the game's types (each test may run alone).
+    const eng::TypeInfo* type = eng::Registry::Global().Find("EnemyStealerAI");
+    ASSERT_NE(type, nullptr);
+    const eng::OperationInfo* op = type->FindOperation("StartChasingPlayer");
+    ASSERT_NE(op, nullptr);
     if (c.knockedOut) Swing();
     op->call(*Stealer(), eng::OpArg{});
     Seconds(6);
