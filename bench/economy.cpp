@@ -89,7 +89,9 @@ double BareUsPerFrame(const Args& args, const std::filesystem::path& assets) {
   dtNavMeshQuery* query = dtAllocNavMeshQuery();
   query->init(mesh, 2048);
   dtCrowd* crowd = dtAllocCrowd();
-  crowd->init(std::max(1, args.walkers), 0.5f, mesh);
+  // The engine's crowd settings: a neighbour grid 4× coarser than the default, and below a
+  // query range of 6 radii.
+  crowd->init(std::max(1, args.walkers), 2.0f, mesh);
   dtQueryFilter filter;
   const float extents[3] = {2, 4, 2};
   const Vec3 road[3] = {{-25, 0, -25}, {0, 0, 5}, {25, 0, -25}};
@@ -106,7 +108,7 @@ double BareUsPerFrame(const Args& args, const std::filesystem::path& assets) {
     ap.height = 2;
     ap.maxAcceleration = 8;
     ap.maxSpeed = 3;
-    ap.collisionQueryRange = 6;
+    ap.collisionQueryRange = 3;
     ap.pathOptimizationRange = 15;
     ap.separationWeight = args.avoidance ? 1.0f : 0.0f;
     ap.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;

@@ -53,6 +53,13 @@ constexpr float kBrakeShare = 0.85f;
 constexpr float kMovedAbsolute = 1e-3f;
 constexpr float kMovedRelative = 1e-5f;
 constexpr float kSeparationWeight = 1.0f;
+// Neighbours and walls an avoiding agent takes into account lie within this many radii. The
+// crowd keeps only the nearest six neighbours, so a wider range mostly adds wall segments to
+// every avoidance sample and grid cells to every neighbour query.
+constexpr float kQueryRadii = 6.0f;
+// The crowd's neighbour grid has cells of three times the radius it is set up with; cells
+// this many times larger keep a neighbour query to a few cells instead of dozens.
+constexpr float kGridScale = 4.0f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 Vec3 ToVec(const float* v) {
@@ -213,7 +220,7 @@ struct NavigationSystem::Impl {
     const int priority = std::clamp(a.avoidancePriority, 0, 99);
     // Without avoidance the agent sees no neighbours at all: no avoidance, no separation, no
     // collision push, so it walks through others.
-    p.collisionQueryRange = avoid ? p.radius * 12.0f : 0.0f;
+    p.collisionQueryRange = avoid ? p.radius * kQueryRadii : 0.0f;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = kSeparationWeight * (0.25f + 1.5f * static_cast<float>(priority) / 99.0f);
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
@@ -228,7 +235,9 @@ struct NavigationSystem::Impl {
 
   void SetUpCrowd(float maxAgentRadius) {
     crowd = dtAllocCrowd();
-    if (!crowd || !crowd->init(kMaxAgents, maxAgentRadius, mesh)) {
+    // The radius also sizes the crowd's placement search box; agents are placed by this module
+    // on mesh points already, so the larger box changes nothing there.
+    if (!crowd || !crowd->init(kMaxAgents, maxAgentRadius * kGridScale, mesh)) {
       Log::Error("navigation: the crowd could not be set up");
       dtFreeCrowd(crowd);
       crowd = nullptr;
@@ -419,6 +428,15 @@ struct NavigationSystem::Impl {
     return d >= 0 && d <= 2.0f * ag.params.radius;
   }
 
+  // True when the crowd will give the agent no speed this update: a moving target gets the
+  // speed cap, an agent without one keeps its last desired speed and velocity. Every
+  // avoidance sample is then the zero velocity, so the sampling is skipped as it cannot
+  // change the result.
+  static bool Standing(const dtCrowdAgent& ag) {
+    if (ag.targetState != DT_CROWDAGENT_TARGET_NONE) return !(ag.params.maxSpeed > 0);
+    return !(ag.desiredSpeed > 0) && ag.dvel[0] == 0 && ag.dvel[1] == 0 && ag.dvel[2] == 0;
+  }
+
   float Remaining(NavMeshAgent::Impl& st) {
     const dtCrowdAgent* ag = crowd->getAgent(st.crowdIndex);
     if (st.cornersFresh) {
@@ -576,8 +594,8 @@ void NavigationSystem::Impl::Step(float deltaTime) {
     dtCrowdAgent* ag = crowd->getEditableAgent(st.crowdIndex);
     ag->params.maxAcceleration = std::max(a->acceleration, 0.0f);
     ag->params.maxSpeed = SpeedCap(*a, st, *ag);
-    ag->params.updateFlags =
-        FinalApproach(st, *ag) ? st.updateFlags & ~DT_CROWD_OBSTACLE_AVOIDANCE : st.updateFlags;
+    const bool avoid = !FinalApproach(st, *ag) && !Standing(*ag);
+    ag->params.updateFlags = avoid ? st.updateFlags : st.updateFlags & ~DT_CROWD_OBSTACLE_AVOIDANCE;
   }
 
   // A paused game moves nothing; the crowd's collision push would move agents even at 0.
