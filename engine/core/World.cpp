@@ -223,6 +223,12 @@ void World::QueueStart(Component& c) {
   pendingStart.push_back(&c);
 }
 
+void World::StartEarly(Component& c) {
+  if (c.destroyRequested || !c.enabledState || c.started) return;
+  c.started = true;
+  c.OnStart();
+}
+
 void World::RunPendingStarts() {
   // Components enabled by an OnStart get their own OnStart in this same pass, before any
   // of them is updated.

@@ -112,6 +112,9 @@ class World {
   // Runs `fn` after `seconds` (scaled, or real time); dies with `link` when one is given.
   CallId DelayedCall(float seconds, std::function<void()> fn, bool realTime = false, Object* link = nullptr);
   void CancelDelayedCall(CallId id);
+  // Runs a component's pending OnStart now, so a callback that reaches it before the frame's
+  // start phase (a trigger contact in the physics step of its first frame) finds it set up.
+  void StartEarly(Component& component);
   // Scaled or real time now, as seen by something scheduled in this phase of the frame.
   double ClockNow(bool realTime) const;
 

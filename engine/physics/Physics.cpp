@@ -587,6 +587,10 @@ void PhysicsSystem::Impl::DeliverToObject(Object& o, Collider::Impl& other, bool
     if (enterKey && !EnterStillDue(*enterKey)) return;
     Component* comp = o.Components()[i].get();
     if (comp->IsDestroyed()) continue;
+    // A contact in a component's first frame comes before the frame's start phase; its
+    // OnStart runs first, as it would have before any update.
+    o.world().StartEarly(*comp);
+    if (comp->IsDestroyed() || !o.ActiveInHierarchy()) continue;
     if (enter)
       comp->OnTriggerEnter(*other.owner);
     else

@@ -91,7 +91,7 @@ bool EnemyAI::CheckRequired() {
   if (!player) missing("player is not set");
   if (!weaponCollider) missing("weaponCollider is not set");
   if (!agent) missing("agent is not set and the object has no NavMeshAgent");
-  if (!anim) missing("the object has no Animator");
+  if (!anim) missing("anim is not set (no Animator on the object)");
   misconfigured = !ok;
   if (!ok) SetEnabled(false);
   return ok;

@@ -282,6 +282,28 @@ TEST_F(Physics, EnablingOrAddingAColliderInsideAVolumeEntersAtTheNextStep) {
   EXPECT_EQ(Take(), (Lines{"Volume enter B", "B enter Volume"}));
 }
 
+// A volume that overlaps something from its very first frame: the contact comes in the
+// physics step, before that frame's start phase, yet the component is set up by then.
+class StartThenEnter : public eng::Component {
+ public:
+  void OnStart() override { Journal().push_back(object().name + " start"); }
+  void OnTriggerEnter(eng::Collider& other) override {
+    Journal().push_back(object().name + " enter " + other.object().name);
+  }
+};
+
+TEST_F(Physics, AComponentIsStartedBeforeItsFirstTriggerCallback) {
+  eng::Object* volume = Make("Volume", {0, 0, 0}, false);
+  Box(volume, {4, 4, 4}, true);
+  volume->AddComponent<StartThenEnter>();
+  eng::Object* inside = Make("Inside", {0, 0, 0}, false);
+  Sphere(inside, 0.5f, false);
+  Step();
+  EXPECT_EQ(Take(), (Lines{"Volume start", "Volume enter Inside"}));
+  Step();
+  EXPECT_TRUE(Take().empty()) << "started once";
+}
+
 TEST_F(Physics, EveryComponentOfBothSidesIsToldAndTheColliderNamesTheOtherSide) {
   // A volume whose log is disabled still hears; a trigger on a body's child also tells the
   // components of the body's object.

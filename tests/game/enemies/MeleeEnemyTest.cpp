@@ -429,7 +429,7 @@ TEST_F(Melee, AMissingRequiredReferenceIsLoggedOnceAndSwitchesTheEnemyOff) {
       {"player", "EnemyAI on /Melee: player is not set"},
       {"weaponCollider", "EnemyAI on /Melee: weaponCollider is not set"},
       {"agent", "EnemyAI on /Melee: agent is not set and the object has no NavMeshAgent"},
-      {"animator", "EnemyAI on /Melee: the object has no Animator"},
+      {"animator", "EnemyAI on /Melee: anim is not set (no Animator on the object)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.omit);

@@ -171,6 +171,8 @@ TEST_F(StealerTest, StandsAtAReachedPointUntilTheProgressTestOrItsWaitAndTheWait
     std::vector<float> stands;
     Vec3 destination = agent->Destination();
     int standing = 0;
+    // Frames whose animator bools differ from running between points / both off at a point.
+    int runningFrames = 0, standingFrames = 0, wrongBools = 0;
     for (int f = 0; f < 60 * 30 && stands.size() < c.stands.size(); ++f) {
       world->Step(test::kFrame);
       if (Flat(agent->Destination(), destination) > 0.01f) {
@@ -179,10 +181,22 @@ TEST_F(StealerTest, StandsAtAReachedPointUntilTheProgressTestOrItsWaitAndTheWait
         destination = agent->Destination();
         continue;
       }
-      if (!agent->PathPending() && agent->HasPath() && agent->RemainingDistance() <= agent->stoppingDistance)
-        ++standing;
+      const bool running = Anim()->GetBool("isRunning"), walking = Anim()->GetBool("isWalking");
+      if (!agent->PathPending() && agent->HasPath() &&
+          agent->RemainingDistance() <= agent->stoppingDistance) {
+        if (standing++ > 0) {  // stood there the frame before as well
+          ++standingFrames;
+          wrongBools += running || walking;
+        }
+      } else if (agent->HasPath() && agent->RemainingDistance() > agent->stoppingDistance + 0.5f) {
+        ++runningFrames;
+        wrongBools += !running || walking;
+      }
     }
     ASSERT_EQ(stands.size(), c.stands.size());
+    EXPECT_GT(runningFrames, 0);
+    EXPECT_GT(standingFrames, 0);
+    EXPECT_EQ(wrongBools, 0);
     for (size_t i = 0; i < stands.size(); ++i) {
       SCOPED_TRACE("stand " + std::to_string(i));
       const float want = c.stands[i];
@@ -221,12 +235,17 @@ TEST_F(StealerTest, AStealerSlowerThanTheProgressStepGetsANewPointEverySecond) {
   EXPECT_GT(Vec3::Distance(PositionOf("/Stealer"), Vec3{0, 0, 0}), 1.0f);  // it does walk
 }
 
-TEST_F(StealerTest, IgnoresAnotherWorkerWhileCarryingAndLeavesAFightForANewWorker) {
+// Stands still between slots 0 and 1, its trigger reaching both; slot 1 is out of its reach.
+StealerOptions BetweenSlotsZeroAndOne() {
   StealerOptions o;
   o.position = {1.2f, 0, -2};
   o.triggerRadius = 3.5f;
-  o.speed = 0;  // it stays between the two slots
-  Load({o});
+  o.speed = 0;
+  return o;
+}
+
+TEST_F(StealerTest, IgnoresAnotherWorkerWhileCarryingAndLeavesAFightForANewWorker) {
+  Load({BetweenSlotsZeroAndOne()});
   EnemyStealerAI* stealer = Stealer();
   // Fighting the player when a Normal worker comes into its trigger: it goes for the worker.
   PutPlayer(PositionOf("/Stealer") + Vec3{1.5f, 0, 0});
@@ -276,6 +295,62 @@ TEST_F(StealerTest, ChasesWithinEightGivesUpBeyondNineAndAHalfAndAttacksAtTwo) {
       EXPECT_LT(Flat(Agent()->Destination(), PositionOf("/Player")), 0.5f);
     }
   }
+}
+
+TEST_F(StealerTest, AnAttackEndsCarryingAWorkerTakenDuringItUnlessThePlayerIsWithinEight) {
+  struct Case {
+    const char* name;
+    bool steals;     // a worker within reach arrives during the attack's pause
+    float playerAt;  // from the attack's pause on
+    State during;
+    State after;
+  };
+  const Case cases[] = {
+      {"nothing carried, player beyond eight: patrols", false, 9, State::Chasing, State::Patrol},
+      {"carrying, player beyond eight: carries on", true, 9, State::Carrying, State::Carrying},
+      {"carrying, player within eight: chases with the worker", true, 6, State::Carrying, State::Chasing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StealerOptions o;
+    o.position = {1.2f, 0, 0};
+    o.triggerRadius = 1.5f;
+    o.speed = 0;  // slot 0 stays within reach and the base out of it
+    Load({o});
+    EnemyStealerAI* stealer = Stealer();
+    PutPlayer(PositionOf("/Stealer") + Vec3{1.5f, 0, 0});
+    ASSERT_GT(StepUntil([&] { return stealer->CurrentState() == State::Attacking; }, 1), 0);
+    const double begun = world->time().time;
+    if (c.steals) {
+      CoinGenerator* worker = Place(0);
+      ASSERT_GT(StepUntil([&] { return OnHeadOf(worker, "Stealer"); }, 0.5f), 0);
+    }
+    PutPlayer(PositionOf("/Stealer") + Vec3{c.playerAt, 0, 0});
+    Seconds(static_cast<float>(begun + 1.6 - world->time().time));  // the attack ends at 1.7 s
+    EXPECT_EQ(stealer->CurrentState(), c.during);
+    Seconds(0.2f);
+    EXPECT_EQ(stealer->CurrentState(), c.after);
+    EXPECT_EQ(stealer->IsCarrying(), c.steals);
+  }
+}
+
+TEST_F(StealerTest, AfterAWorkerItLeavesThePlayerCloseByAloneAndASoldTargetSendsItBackToPatrol) {
+  Load({BetweenSlotsZeroAndOne()});
+  EnemyStealerAI* stealer = Stealer();
+  CoinGenerator* worker = Place(1);  // 2.3 m away
+  world->StepFrames(2, test::kFrame);
+  ASSERT_EQ(stealer->CurrentState(), State::Stealing);
+  PutPlayer(PositionOf("/Stealer") + Vec3{1.5f, 0, 0});  // within attack range
+  Seconds(2);
+  EXPECT_EQ(stealer->CurrentState(), State::Stealing);
+  EXPECT_EQ(stealer->CurrentWorker(), worker);
+  // The player sells the worker before it is reached.
+  PutPlayer(basetest::kAway);
+  world->Destroy(&worker->object());
+  world->StepFrames(2, test::kFrame);
+  EXPECT_EQ(stealer->CurrentState(), State::Patrol);
+  EXPECT_EQ(stealer->CurrentWorker(), nullptr);
+  EXPECT_FALSE(stealer->IsCarrying());
 }
 
 TEST_F(StealerTest, StrikesAfterAWindUpAndAgainEveryCycleWhileThePlayerStaysClose) {

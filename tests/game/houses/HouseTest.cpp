@@ -1,7 +1,7 @@
 // Houses: the starting states of the player's and an enemy house, the player's house locking
 // with its countdown (walking out and in, pausing, fractional and zero durations), the shared
 // action button offered at an enemy house, and an enemy house opened by a rewarded video for
-// its period, with its stealer sent home.
+// its period (a second reward restarting it), with its stealer sent home.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/Ads_Manager.h"
 #include "engine/core/World.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
@@ -325,6 +326,33 @@ TEST_F(EnemyHouse, AnEarnedVideoOpensItForItsDurationThenItLocksAgain) {
   EXPECT_TRUE(ButtonShown());
   EXPECT_EQ(ButtonLabel(), "Unlock");
   EXPECT_TRUE(WatchShown());
+}
+
+TEST_F(EnemyHouse, ASecondRewardWhileItIsOpenRestartsTheOpenPeriod) {
+  LoadReady({.enemyDuration = 30});
+  // Two videos requested while locked: the remote configuration moves rewarded videos to the
+  // other network while the first one plays.
+  Ads_Manager::instance->LoadAllAds();  // brings the other network up as well
+  ASSERT_EQ(harness->orbit.CompleteInitialization(), 1);
+  world->Step(test::kFrame);
+  WalkTo(kAtEnemyHouse);
+  Press();
+  ASSERT_TRUE(harness->mediation.showingUnit);
+  Ads_Manager::instance->isorbitRewarded = true;
+  Press();  // nothing ready there yet: a load is requested
+  ASSERT_TRUE(harness->orbit.CompleteLoad());
+  world->Step(test::kFrame);
+  Press();
+  ASSERT_TRUE(harness->orbit.Showing());
+  ASSERT_TRUE(harness->EarnReward());
+  ExpectOpen();
+  Run(20);
+  ASSERT_TRUE(harness->EarnReward());
+  ExpectOpen();
+  Run(29);  // 49 s after the first reward
+  ExpectOpen();
+  Run(1.5f);
+  ExpectLocked();
 }
 
 TEST_F(EnemyHouse, ARewardArrivingAfterThePlayerLeftStillOpensIt) {
