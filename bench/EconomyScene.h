@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -88,6 +88,29 @@ inline bool NextCount(int argc, char** argv, int& i, int& out) {
   if (end == argv[i + 1] || *end || v < 0 || v > 1000000) return false;
   ++i;
   out = static_cast<int>(v);
+  return true;
+}
+
+// A count flag ("--walkers 50") and the smallest value it takes.
+struct CountFlag {
+  const char* name;
+  int* value;
+  int minimum = 0;
+};
+
+// Reads the benchmark's count flags and "--no-avoidance"; false on anything else or a bad value.
+inline bool ParseFlags(int argc, char** argv, std::initializer_list<CountFlag> counts, bool& avoidance) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string k = argv[i];
+    if (k == "--no-avoidance") {
+      avoidance = false;
+      continue;
+    }
+    const CountFlag* flag = nullptr;
+    for (const CountFlag& f : counts)
+      if (k == f.name) flag = &f;
+    if (!flag || !NextCount(argc, argv, i, *flag->value) || *flag->value < flag->minimum) return false;
+  }
   return true;
 }
 

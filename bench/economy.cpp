@@ -182,24 +182,10 @@ double BareUsPerFrame(const Args& args, const std::filesystem::path& assets) {
 }
 
 bool ParseArgs(int argc, char** argv, Args& a) {
-  for (int i = 1; i < argc; ++i) {
-    std::string k = argv[i];
-    auto next = [&](int& out) { return bench::NextCount(argc, argv, i, out); };
-    if (k == "--walkers") {
-      if (!next(a.walkers)) return false;
-    } else if (k == "--placed") {
-      if (!next(a.placed)) return false;
-    } else if (k == "--frames") {
-      if (!next(a.frames)) return false;
-    } else if (k == "--runs") {
-      if (!next(a.runs) || a.runs < 1) return false;
-    } else if (k == "--no-avoidance") {
-      a.avoidance = false;
-    } else {
-      return false;
-    }
-  }
-  return true;
+  return bench::ParseFlags(
+      argc, argv,
+      {{"--walkers", &a.walkers}, {"--placed", &a.placed}, {"--frames", &a.frames}, {"--runs", &a.runs, 1}},
+      a.avoidance);
 }
 
 }  // namespace

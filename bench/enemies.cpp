@@ -169,29 +169,14 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
 }
 
 bool ParseArgs(int argc, char** argv, Args& a) {
-  for (int i = 1; i < argc; ++i) {
-    std::string k = argv[i];
-    auto next = [&](int& out) { return bench::NextCount(argc, argv, i, out); };
-    bool ok = true;
-    if (k == "--walkers")
-      ok = next(a.walkers);
-    else if (k == "--placed")
-      ok = next(a.placed);
-    else if (k == "--stealers")
-      ok = next(a.stealers);
-    else if (k == "--melee")
-      ok = next(a.melee);
-    else if (k == "--frames")
-      ok = next(a.frames);
-    else if (k == "--runs")
-      ok = next(a.runs) && a.runs >= 1;
-    else if (k == "--no-avoidance")
-      a.avoidance = false;
-    else
-      ok = false;
-    if (!ok) return false;
-  }
-  return true;
+  return bench::ParseFlags(argc, argv,
+                           {{"--walkers", &a.walkers},
+                            {"--placed", &a.placed},
+                            {"--stealers", &a.stealers},
+                            {"--melee", &a.melee},
+                            {"--frames", &a.frames},
+                            {"--runs", &a.runs, 1}},
+                           a.avoidance);
 }
 
 }  // namespace

@@ -60,9 +60,6 @@ void EnemyAI::OnCreate() {
   ragdollBodies = enemy::CollectRagdollBodies(object());
   bonePoses = enemy::SaveBonePoses(ragdollBodies, object());
   SetRagdoll(false, false);
-  // The device service is made on first use; a first use inside the physics step (a bat hit)
-  // would grow the World's system list while it is being walked.
-  eng::Device::Of(world());
   CheckRequired();
 }
 
