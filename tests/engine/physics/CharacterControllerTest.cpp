@@ -15,35 +15,17 @@
 
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
+#include "tests/support/Journal.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
 using eng::CollisionFlags;
 using eng::Vec3;
-using Lines = std::vector<std::string>;
-
-Lines& Journal() {
-  static Lines j;
-  return j;
-}
-
-Lines Take() {
-  Lines j;
-  j.swap(Journal());
-  return j;
-}
-
-// Writes "<own object> enter|exit <other object>" for every trigger callback it gets.
-class TriggerLog : public eng::Component {
- public:
-  void OnTriggerEnter(eng::Collider& other) override {
-    Journal().push_back(object().name + " enter " + other.object().name);
-  }
-  void OnTriggerExit(eng::Collider& other) override {
-    Journal().push_back(object().name + " exit " + other.object().name);
-  }
-};
+using test::Journal;
+using test::Lines;
+using test::TakeJournal;
+using test::TriggerLog;
 
 // Calls the test's move once per frame from OnUpdate.
 class Driver : public eng::Component {
@@ -602,7 +584,7 @@ TEST_F(Controller, TriggersAreWalkedThroughAndToldOfTheCharacterOnBothSides) {
   Lines all;
   for (int frame = 0; frame < 80; ++frame) {
     Step();
-    for (auto& line : Take()) all.push_back(line);
+    for (auto& line : TakeJournal()) all.push_back(line);
   }
   EXPECT_NEAR(Feet(cc).x, -4 + 6 * 80 * test::kFrame, 0.01f) << "the trigger never blocks";
   EXPECT_EQ(all, (Lines{"Zone enter Player", "Player enter Zone", "Zone exit Player", "Player exit Zone"}));
@@ -610,9 +592,9 @@ TEST_F(Controller, TriggersAreWalkedThroughAndToldOfTheCharacterOnBothSides) {
   // Switching the controller off inside the volume sends the exits at once.
   cc->transform().localPosition = {0, 0, 0};
   Step(2);
-  EXPECT_EQ(Take(), (Lines{"Zone enter Player", "Player enter Zone"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Zone enter Player", "Player enter Zone"}));
   cc->SetEnabled(false);
-  EXPECT_EQ(Take(), (Lines{"Zone exit Player", "Player exit Zone"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Zone exit Player", "Player exit Zone"}));
 }
 
 TEST_F(Controller, ADisabledControllerDoesNothing) {

@@ -9,28 +9,17 @@
 #include <vector>
 
 #include "engine/physics/Physics.h"
+#include "tests/support/Journal.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
 using eng::Vec3;
 
-std::vector<std::string>& Journal() {
-  static std::vector<std::string> j;
-  return j;
-}
-
-// Writes "<own object> enter|exit <other object>" for every trigger callback it gets.
-class TriggerLog : public eng::Component {
- public:
-  void OnTriggerEnter(eng::Collider& other) override {
-    Journal().push_back(object().name + " enter " + Name(other));
-  }
-  void OnTriggerExit(eng::Collider& other) override {
-    Journal().push_back(object().name + " exit " + Name(other));
-  }
-  static std::string Name(eng::Collider& c) { return c.object().name; }
-};
+using test::Journal;
+using test::Lines;
+using test::TakeJournal;
+using test::TriggerLog;
 
 // Runs a test's action on each enter it is told of.
 class OnEnter : public eng::Component {
@@ -40,14 +29,6 @@ class OnEnter : public eng::Component {
     if (action) action(other);
   }
 };
-
-std::vector<std::string> Take() {
-  std::vector<std::string> j;
-  j.swap(Journal());
-  return j;
-}
-
-using Lines = std::vector<std::string>;
 
 class Physics : public ::testing::Test {
  protected:
@@ -156,7 +137,7 @@ TEST_F(Physics, OnePassThroughAVolumeEntersAndExitsOnceOnBothSides) {
     for (int frame = 0; frame < 34; ++frame) {
       if (c.mover != Mover::Simulated) visitor->transform().localPosition.x = -4.1f + 0.25f * frame;
       Step();
-      for (auto& line : Take()) {
+      for (auto& line : TakeJournal()) {
         if (firstEnter < 0 && line.find("enter") != std::string::npos) firstEnter = frame;
         if (firstExit < 0 && line.find("exit") != std::string::npos) firstExit = frame;
         all.push_back(line);
@@ -186,7 +167,7 @@ TEST_F(Physics, AWalkerAlongARoadMeetsEachVolumeOnce) {
   for (int frame = 0; frame < 60; ++frame) {
     walker->transform().localPosition.z = -3 + 0.5f * frame;
     Step();
-    for (const auto& line : Take()) (line.find(" enter ") != std::string::npos ? enters : exits)++;
+    for (const auto& line : TakeJournal()) (line.find(" enter ") != std::string::npos ? enters : exits)++;
   }
   EXPECT_EQ(enters, 8);
   EXPECT_EQ(exits, 8);
@@ -200,10 +181,10 @@ TEST_F(Physics, BoundsAloneDoNotMakeAPair) {
   eng::Object* visitor = Make("Visitor", {1.2f, 0, 1.2f});
   Sphere(visitor, 0.3f, false);
   Step(2);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
   visitor->transform().localPosition = {0.9f, 0, 0.9f};
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume enter Visitor", "Visitor enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume enter Visitor", "Visitor enter Volume"}));
 }
 
 struct LeaveCase {
@@ -246,13 +227,13 @@ TEST_F(Physics, LeavingAVolumeByDisableSwitchOffOrDestroySendsTheOwedExitsOnce) 
     visitor->AddComponent<TriggerLog>();
     eng::Collider* collider = Sphere(visitor, 0.5f, false);
     Step();
-    EXPECT_EQ(Take(), (Lines{"Volume enter Visitor", "Visitor enter Volume"}));
+    EXPECT_EQ(TakeJournal(), (Lines{"Volume enter Visitor", "Visitor enter Volume"}));
     c.leave(*world, *visitor, *collider);
-    EXPECT_EQ(Take(), c.atOnce);
+    EXPECT_EQ(TakeJournal(), c.atOnce);
     Step();
-    EXPECT_EQ(Take(), c.nextFrame);
+    EXPECT_EQ(TakeJournal(), c.nextFrame);
     Step(3);
-    EXPECT_TRUE(Take().empty());
+    EXPECT_TRUE(TakeJournal().empty());
   }
 }
 
@@ -263,12 +244,12 @@ TEST_F(Physics, EnablingOrAddingAColliderInsideAVolumeEntersAtTheNextStep) {
   eng::Collider* sphere = Sphere(a, 0.5f, false);
   sphere->SetEnabled(false);
   Step();
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
 
   sphere->SetEnabled(true);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume enter A", "A enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume enter A", "A enter Volume"}));
 
   // Added in code, with its size set after AddComponent, on an object that was off.
   eng::Object* b = Make("B", {1, 0, 0});
@@ -276,10 +257,10 @@ TEST_F(Physics, EnablingOrAddingAColliderInsideAVolumeEntersAtTheNextStep) {
   auto* box = b->AddComponent<eng::BoxCollider>();
   box->size = {0.5f, 0.5f, 0.5f};
   Step();
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
   b->SetActive(true);
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume enter B", "B enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume enter B", "B enter Volume"}));
 }
 
 // A volume that overlaps something from its very first frame: the contact comes in the
@@ -299,9 +280,9 @@ TEST_F(Physics, AComponentIsStartedBeforeItsFirstTriggerCallback) {
   eng::Object* inside = Make("Inside", {0, 0, 0}, false);
   Sphere(inside, 0.5f, false);
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume start", "Volume enter Inside"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume start", "Volume enter Inside"}));
   Step();
-  EXPECT_TRUE(Take().empty()) << "started once";
+  EXPECT_TRUE(TakeJournal().empty()) << "started once";
 }
 
 TEST_F(Physics, EveryComponentOfBothSidesIsToldAndTheColliderNamesTheOtherSide) {
@@ -323,15 +304,15 @@ TEST_F(Physics, EveryComponentOfBothSidesIsToldAndTheColliderNamesTheOtherSide) 
   eng::Collider* reachSphere = Sphere(reach, 0.5f, true);
   EXPECT_EQ(reachSphere->AttachedRigidbody(), body);
   Step();
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
 
   player->transform().localPosition = {0, 0, 0};
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume enter Reach", "Reach enter Volume", "Player enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume enter Reach", "Reach enter Volume", "Player enter Volume"}));
   EXPECT_EQ(seenTag, "Untagged /Player/Reach");
   player->transform().localPosition = {5, 0, 0};
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume exit Reach", "Reach exit Volume", "Player exit Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume exit Reach", "Reach exit Volume", "Player exit Volume"}));
 }
 
 TEST_F(Physics, ATriggerPairWithinOneObjectTreeCounts) {
@@ -341,7 +322,7 @@ TEST_F(Physics, ATriggerPairWithinOneObjectTreeCounts) {
   hand->AddComponent<TriggerLog>();
   Box(hand, {0.5f, 0.5f, 0.5f}, false);
   Step();
-  EXPECT_EQ(Take(), (Lines{"Worker enter Hand", "Hand enter Worker"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Worker enter Hand", "Hand enter Worker"}));
 }
 
 TEST_F(Physics, CallbacksMayDisableDestroyAndCreateCollidersDuringDelivery) {
@@ -363,9 +344,9 @@ TEST_F(Physics, CallbacksMayDisableDestroyAndCreateCollidersDuringDelivery) {
     Sphere(spawned, 0.5f, false);
   };
   Step();
-  EXPECT_EQ(Take(), (Lines{"First enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"First enter Volume"}));
   Step();
-  EXPECT_EQ(Take(), (Lines{"Spawned enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Spawned enter Volume"}));
 
   // A volume that destroys itself on its first enter: the side it told hears the exit when
   // it goes (at the frame's flush); the pair it never announced stays silent.
@@ -376,10 +357,10 @@ TEST_F(Physics, CallbacksMayDisableDestroyAndCreateCollidersDuringDelivery) {
   first->transform().localPosition = {20, 0, 0};
   spawned->transform().localPosition = {20, 0, 0};
   Step();
-  EXPECT_EQ(Take(), (Lines{"First exit Volume", "Spawned exit Volume", "First enter Trap", "Trap enter First",
-                           "First exit Trap"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"First exit Volume", "Spawned exit Volume", "First enter Trap",
+                                  "Trap enter First", "First exit Trap"}));
   Step(2);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
 }
 
 TEST_F(Physics, LayersThatDoNotCollideNeverTriggerNorTouch) {
@@ -397,13 +378,13 @@ TEST_F(Physics, LayersThatDoNotCollideNeverTriggerNorTouch) {
   walker->layer = 1;
   Sphere(walker, 0.5f, true);
   Step(2);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
   walker->layer = 0;
   Step();
-  EXPECT_EQ(Take(), (Lines{"Road enter Walker", "Walker enter Road"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Road enter Walker", "Walker enter Road"}));
   walker->layer = 1;
   Step();
-  EXPECT_EQ(Take(), (Lines{"Road exit Walker", "Walker exit Road"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Road exit Walker", "Walker exit Road"}));
 
   // Physical contacts follow the matrix too: a Player body falls through a Road floor and
   // lands on a Default one.
