@@ -8,6 +8,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Registry.h"
+#include "engine/timeline/TimelinePlayer.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiComponents.h"
 
@@ -21,6 +22,7 @@ void RegisterEngineComponents() {
     RegisterPhysicsComponents();
     RegisterNavComponents();
     RegisterAnimComponents();
+    TimelinePlayer::Register();
   });
 }
 
