@@ -104,7 +104,12 @@ eng::Transform* AttackSimpleAddon::HeadPoint() const {
 }
 
 void AttackSimpleAddon::RefreshHeadPoint(eng::Transform* point) {
+  eng::Object* old = state.headPoint.Get();
   state.headPoint = point ? eng::Ref<eng::Object>(&point->object()) : nullptr;
+  // A worker riding on the old carry point would vanish with the model it belongs to.
+  if (old && point && old != &point->object())
+    for (CoinGenerator* worker : old->GetComponentsInChildren<CoinGenerator>(true))
+      worker->FollowCarryPoint(point);
 }
 
 void AttackSimpleAddon::OnCreate() {
