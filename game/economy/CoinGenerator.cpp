@@ -123,11 +123,12 @@ bool CoinGenerator::Steal(eng::Transform* carryPoint, BaseSlot* slot) {
   return true;
 }
 
-void CoinGenerator::FollowCarryPoint(eng::Transform* carryPoint) {
-  if (!isStolen || !carryPoint || playerHead.Get() == &carryPoint->object()) return;
+bool CoinGenerator::FollowCarryPoint(eng::Transform* carryPoint) {
+  if (!isStolen || !carryPoint) return false;
   playerHead = &carryPoint->object();
   object().SetParent(&carryPoint->object(), true);
   transform().localPosition = eng::Vec3();
+  return true;
 }
 
 void CoinGenerator::PlaceInBase() {

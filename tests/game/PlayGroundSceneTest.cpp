@@ -145,6 +145,7 @@ TEST_F(PlayGround, TheMarkedWorkerComesBackThroughTheFillerAndFollowsACharacterS
   PressKey(eng::Key::Digit3);
   EXPECT_EQ(w->object().Parent(), Find("/Player/Tank/HeadPoint")) << "it rides on the new character";
   EXPECT_TRUE(w->object().ActiveInHierarchy());
+  EXPECT_TRUE(Picked()) << "still carrying, though the switch rebinds the animator";
 
   WarpPlayer(kInBase);
   EXPECT_EQ(w->object().Parent(), nullptr);
