@@ -4,7 +4,7 @@
 // them); completions hold the manager by Ref and the events are bound to it, so nothing
 // reaches a manager that is gone.
 // Depends on: engine core (World, Log, Event), device, input, audio, prefs, services,
-// scene/Registry; ads/RemoteConfigurationSetting (its adInitializattion switch).
+// core/Registry; ads/RemoteConfigurationSetting (its adInitializattion switch).
 #include "ads/Ads_Manager.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/services/Services.h"
 
 namespace svc = eng::services;

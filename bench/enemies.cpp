@@ -23,7 +23,7 @@
 
 #include "bench/EconomyScene.h"
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "game/GameComponents.h"

@@ -1,11 +1,11 @@
 // AnimationSystem: the controller loader and the per-frame update of registered animators.
-// Depends on: anim (Animator, ControllerFile), core (World), scene/Assets.
+// Depends on: anim (Animator, ControllerFile), core (World), assets/Assets.
 #include "engine/anim/AnimationSystem.h"
 
 #include <algorithm>
 
 #include "engine/anim/ControllerFile.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 
 namespace eng {
 

@@ -1,6 +1,6 @@
 // AudioSystem: the clip loader, the registry of playing sources, point one-shots, the
 // listener pause and the record of started sounds. Picks the backend at construction.
-// Depends on: audio (AudioSource, AudioBackend, Wav), core (World, Log), scene/Assets.
+// Depends on: audio (AudioSource, AudioBackend, Wav), core (World, Log), assets/Assets.
 #include "engine/audio/AudioSystem.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include "engine/audio/Wav.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 
 namespace eng {
 

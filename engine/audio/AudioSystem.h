@@ -4,7 +4,7 @@
 // for headless runs and tests. What is playing, where each sound is and when it ends is
 // kept here, in real time, the same for both backends; a backend only turns voices into
 // sound, so tests on the silent backend see exactly what a player would hear.
-// Depends on: core, scene/Assets, SDL2_mixer (in MixerBackend.cpp only).
+// Depends on: core, assets/Assets, SDL2_mixer (in MixerBackend.cpp only).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/scene/Assets.h"  // clip fields (shared_ptr<AudioClip>) need its FieldTraits wherever used
+#include "engine/assets/Assets.h"  // clip fields (shared_ptr<AudioClip>) need its FieldTraits wherever used
 
 namespace eng {
 

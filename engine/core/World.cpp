@@ -5,13 +5,13 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneManager.h"
 
 namespace eng {
 
-void AddEngineSystems(World& world);  // engine/scene/EngineComponents.cpp
+void AddEngineSystems(World& world);  // engine/Engine.cpp
 
 struct RoutineEntry {
   uint64_t id = 0;

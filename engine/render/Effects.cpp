@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/core/World.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 namespace {

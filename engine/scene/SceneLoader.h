@@ -3,7 +3,7 @@
 // nothing goes live (no callbacks) until the caller activates the result, so a file with an
 // error leaves the running game untouched. Errors name the file, the object path and the
 // field. Also: templates (a single object tree kept dormant and copied by Instantiate).
-// Depends on: core, scene/Registry, scene/Assets, nlohmann-json.
+// Depends on: core, core/Registry, assets/Assets, nlohmann-json.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 
 namespace eng {
 

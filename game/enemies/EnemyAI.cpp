@@ -1,6 +1,6 @@
 // EnemyAI: patrol, chase, timed attacks, cool-down and the bat knock-out of the melee enemy.
 // Depends on: engine core, physics, nav, anim, audio, render/Effects, tween, device,
-// scene/Registry; game/enemies/EnemyCommon.
+// core/Registry; game/enemies/EnemyCommon.
 #include "game/enemies/EnemyAI.h"
 
 #include <algorithm>

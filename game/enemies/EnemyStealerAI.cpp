@@ -1,6 +1,6 @@
 // EnemyStealerAI: the stealer's state machine (patrol, steal, carry, chase, attack) and its
 // timed routines (attack, steal message, knock-out).
-// Depends on: engine core, anim, audio, nav, physics, render/Effects, tween, scene/Registry;
+// Depends on: engine core, anim, audio, nav, physics, render/Effects, tween, core/Registry;
 // game/economy/CoinGenerator, base/BaseSlot, audio/AudioManager, hud/UIManager,
 // enemies/EnemyCommon.
 #include "game/enemies/EnemyStealerAI.h"

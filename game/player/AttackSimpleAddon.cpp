@@ -10,7 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/audio/AudioManager.h"
 #include "game/economy/CoinGenerator.h"
 #include "game/player/IDamageable.h"

@@ -10,7 +10,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/player/ThirdPersonInputs.h"
 
 namespace {

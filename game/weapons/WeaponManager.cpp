@@ -4,7 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/PrefKeys.h"
 #include "game/player/AttackSimpleAddon.h"
 

@@ -11,8 +11,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/support/TestWorld.h"
 

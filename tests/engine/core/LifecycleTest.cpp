@@ -4,7 +4,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Log.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/support/TestWorld.h"
 

@@ -14,7 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "tests/support/TestWorld.h"
 
 namespace {

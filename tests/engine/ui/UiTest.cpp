@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UiComponents.h"
 

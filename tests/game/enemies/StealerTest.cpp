@@ -12,7 +12,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Effects.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/audio/AudioManager.h"
 #include "game/hud/UIManager.h"
 #include "tests/game/enemies/StealerScene.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/anim/Animator.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Image.h"
 #include "game/enemies/EnemyStealerAI.h"

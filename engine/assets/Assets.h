@@ -1,7 +1,7 @@
 // Assets: named assets of one World (audio clips, templates, and later materials, textures,
 // fonts, animators), loaded on first use from the assets directory and cached. Each module
 // registers a loader for its asset type. Asset fields in scene data name an asset; an unknown
-// name is a scene error. Depends on: core, scene/Registry.
+// name is a scene error. Depends on: core, core/Registry.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +12,7 @@
 #include <string>
 #include <typeindex>
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 

@@ -7,7 +7,7 @@
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiComponents.h"
 
