@@ -19,6 +19,7 @@
 #include "app/ScriptedInput.h"
 #include "app/Snapshot.h"
 #include "app/TouchControls.h"
+#include "engine/Engine.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyboardBindings.h"
@@ -147,11 +148,12 @@ int RunGame(const Options& options) {
   // Packaged builds and tests may point the game at another assets folder.
   if (const char* assets = std::getenv("SKORVA_ASSETS_DIR"); assets && *assets) cfg.assetsDir = assets;
   cfg.realAudio = mode == RunMode::Windowed;
-  eng::World world(cfg);
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(cfg);
+  eng::World& world = *ownedWorld;
   // Before the first scene: the ad manager reads its settings at creation.
   eng::services::InstallDesktopServices(world, cfg.dataDir, options.offline);
 
-  eng::SceneManager& scenes = world.scenes();
+  eng::SceneManager& scenes = eng::SceneManager::Of(world);
   if (!options.scene.empty() && scenes.BuildIndexOf(options.scene) < 0) {
     std::string names;
     for (int i = 0; i < scenes.SceneCountInBuild(); ++i)
@@ -210,13 +212,13 @@ int RunGame(const Options& options) {
   for (int64_t frame = 0; running && !quitRequested; ++frame) {
     if (options.frames && frame >= *options.frames) break;
     // Time under the overlay counts, so a form nobody answers cannot hold a bounded run forever.
-    if (options.seconds && world.time().time + overlaySeconds + 1e-9 >= *options.seconds) break;
+    if (options.seconds && world.time().time() + overlaySeconds + 1e-9 >= *options.seconds) break;
 
     controls.ShowForScene();
     if (frontend && !frontend->PollEvents(world, controls, bindings)) break;
 
     // Lines whose time has come, in file order.
-    const double now = world.time().unscaledTime + overlaySeconds + kDueSlack;
+    const double now = world.time().unscaledTime() + overlaySeconds + kDueSlack;
     while (running && !pending.empty() && pending.front().time <= now) {
       const ScriptEvent e = pending.front();
       pending.pop_front();
@@ -321,8 +323,8 @@ int RunGame(const Options& options) {
   }
   if (!options.snapshot.empty() && !WriteSnapshot(world, options.snapshot)) status = 1;
   frontend.reset();
-  if (!world.prefs().Save()) eng::Log::Warning("preferences could not be saved on quit");
-  eng::Log::Info("stopped after " + std::to_string(world.time().frameCount) + " frames");
+  if (!eng::Prefs::Of(world).Save()) eng::Log::Warning("preferences could not be saved on quit");
+  eng::Log::Info("stopped after " + std::to_string(world.time().frameCount()) + " frames");
   return status;
 }
 

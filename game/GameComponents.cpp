@@ -1,5 +1,6 @@
 #include "game/GameComponents.h"
 
+#include "engine/Engine.h"
 #include "engine/core/Registry.h"
 #include "game/audio/AudioManager.h"
 #include "game/economy/CoinManager.h"

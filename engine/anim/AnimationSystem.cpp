@@ -10,7 +10,7 @@
 namespace eng {
 
 AnimationSystem::AnimationSystem(World& inWorld) : world(inWorld) {
-  world.assets().RegisterLoader<AnimatorController>(
+  Assets::Of(world).RegisterLoader<AnimatorController>(
       [](Assets& assets, const std::string& name, std::string& error) {
         return LoadAnimatorController(assets, name, error);
       });

@@ -3,8 +3,9 @@
 // (falls back to SDL's dummy driver, saying so once, when no device opens) and a silent one
 // for headless runs and tests. What is playing, where each sound is and when it ends is
 // kept here, in real time, the same for both backends; a backend only turns voices into
-// sound, so tests on the silent backend see exactly what a player would hear.
-// Depends on: core, assets/Assets, SDL2_mixer (in MixerBackend.cpp only).
+// sound, so tests on the silent backend see exactly what a player would hear. A World's audio
+// is reached with AudioSystem::Of(world) and advances at the end of every frame.
+// Depends on: core, assets, SDL2_mixer (in MixerBackend.cpp only).
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,11 @@ class AudioSystem {
   ~AudioSystem();
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
+
+  // The World's audio; a World assembled by hand gets a silent one on first use.
+  static AudioSystem& Of(World& world);
+  // Gives the World its audio (eng::CreateWorld does); a World keeps the first one.
+  static AudioSystem& Install(World& world, bool realDevice);
 
   // Advances play positions and finishes sounds that ended; once per frame, real time.
   // Also applies each source's volume and mute, so a fade done one step per frame is heard.

@@ -12,7 +12,7 @@
 
 void PlayerSpeedController::OnCreate() {
   Instance = this;
-  currentSpeed = world().prefs().GetFloat(SPEED_KEY, currentSpeed);
+  currentSpeed = eng::Prefs::Of(world()).GetFloat(SPEED_KEY, currentSpeed);
   // The HUD reads the speed on its own first frame.
   ApplySpeed();
 }
@@ -32,7 +32,7 @@ void PlayerSpeedController::ResetSpeed() {
 }
 
 void PlayerSpeedController::StoreAndShow() {
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   prefs.SetFloat(SPEED_KEY, currentSpeed);
   prefs.Save();
   ApplySpeed();

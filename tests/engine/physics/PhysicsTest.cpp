@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/physics/Physics.h"
 #include "tests/support/TestWorld.h"
 
@@ -388,7 +389,7 @@ TEST_F(Physics, LayersThatDoNotCollideNeverTriggerNorTouch) {
                                    "ignoreCollisions": [["Walker", "Road"], ["Player", "Road"]]})");
   eng::WorldConfig cfg;
   cfg.assetsDir = assets.Path();
-  world = std::make_unique<eng::World>(cfg);
+  world = eng::CreateWorld(cfg);
 
   eng::Object* road = Make("Road", {0, 0, 0});
   road->layer = 2;
