@@ -86,7 +86,9 @@ class AudioSystem {
   // One-shots playing now: those of every source and those at points.
   int ActiveOneShots() const;
 
-  // Used by AudioSource.
+  // Only sources register, record their starts and start voices.
+ private:
+  friend class AudioSource;
   void Register(AudioSource* source);
   void Unregister(AudioSource* source);
   void NoteStarted(const std::string& clipName);
@@ -94,7 +96,6 @@ class AudioSystem {
   // Starts a one-shot voice unless kMaxOneShots are playing; false when it was dropped.
   bool StartOneShot(AudioVoice& voice, float volume);
 
- private:
   std::shared_ptr<AudioClip> LoadClip(const Assets& assets, const std::string& name, std::string& error);
 
   World& world;

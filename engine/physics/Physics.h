@@ -54,11 +54,13 @@ class Collider : public Component {
   void OnDisable() override;
   ~Collider() override;
 
-  // Physics internals.
+  // Physics internals (PhysicsInternal.h).
   struct Impl;
-  Impl* impl = nullptr;
 
  private:
+  friend class PhysicsSystem;
+  friend class CharacterController;
+  Impl* impl = nullptr;
   static uint64_t NextSerial();
   uint64_t serial = NextSerial();  // creation order: the order of query results and events
 };
@@ -120,6 +122,9 @@ class Rigidbody : public Component {
   ~Rigidbody() override;
 
   struct Impl;
+
+ private:
+  friend class PhysicsSystem;
   Impl* impl = nullptr;
 };
 
@@ -173,6 +178,11 @@ class PhysicsSystem : public WorldSystem {
   void PhysicsStep(float fixedDelta) override;
 
   struct Impl;
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  friend class CharacterController;
   std::unique_ptr<Impl> impl;
 };
 

@@ -10,6 +10,7 @@
 
 #include "engine/Engine.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsInternal.h"  // a copy's own simulation state
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -467,7 +468,8 @@ TEST_F(Physics, EveryTypeTakesItsFieldsFromSceneData) {
   // A copy takes the data and runs on its own.
   eng::Object* copy = world->Instantiate(*a, {10, 0, 0}, eng::Quat::Identity());
   EXPECT_EQ(copy->GetComponent<eng::BoxCollider>()->size, Vec3(4, 5, 6));
-  EXPECT_NE(copy->GetComponent<eng::BoxCollider>()->impl, box->impl);
+  EXPECT_NE(eng::PhysicsSystem::Impl::StateOf(*copy->GetComponent<eng::BoxCollider>()),
+            eng::PhysicsSystem::Impl::StateOf(*box));
   Step();
 }
 
