@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/core/WorldResets.h"
 
 namespace eng {
 
@@ -71,6 +72,7 @@ void RoutineHandle::Stop() {
 // ---- construction -------------------------------------------------------------------------
 
 World::World(uint64_t inSeed) : seed(inSeed), rng(inSeed) {
+  detail::RunWorldResets();
   persistentScene = std::make_unique<Scene>();
   persistentScene->name = "DontDestroyOnLoad";
   persistentScene->persistent = true;

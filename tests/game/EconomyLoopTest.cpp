@@ -21,7 +21,6 @@ namespace {
 class EconomyLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    AIManager::isFirstTimeSpawn = true;
     world = test::MakeWorld(dir.Path());
     ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneFile(SKORVA_TEST_FIXTURES "/Economy.json", "PlayGround"))
         << eng::SceneManager::Of(*world).LastError();
