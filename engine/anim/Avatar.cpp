@@ -1,13 +1,12 @@
 // Avatar: reading and checking assets/avatars/<name>.json, and limb paths.
-// Depends on: anim (Avatar, FigurePose's limb names), scene (Assets, SceneLoader::ReadJson).
+// Depends on: anim (Avatar, FigurePose's limb names), assets (Assets, ReadJsonFile).
 #include "engine/anim/Avatar.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "engine/anim/FigurePose.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/SceneLoader.h"
+#include "engine/assets/Assets.h"
 
 namespace eng {
 
@@ -50,7 +49,7 @@ std::shared_ptr<Avatar> ParseAvatar(const nlohmann::json& file, const std::strin
 std::shared_ptr<Avatar> LoadAvatar(Assets& assets, const std::string& name, std::string& error) {
   auto path = assets.Root() / "avatars" / (name + ".json");
   std::string label = path.string();
-  auto j = SceneLoader::ReadJson(path, label, error);
+  auto j = ReadJsonFile(path, label, error);
   if (!j) return nullptr;
   return ParseAvatar(*j, name, label, error);
 }

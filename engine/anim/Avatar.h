@@ -2,7 +2,7 @@
 // objects under an animator's object are the limbs it poses. An object holding several models
 // (playable characters) swaps its animator's avatar to pose another model; with no avatar the
 // limbs are the animator object's own children of those names.
-// Depends on: scene (Assets, SceneLoader::ReadJson), nlohmann-json.
+// Depends on: assets (Assets, ReadJsonFile), nlohmann-json.
 //
 // Format (other keys are errors):
 //   {"root": "Runner",                   the model whose children "Body", "Head", ... are the

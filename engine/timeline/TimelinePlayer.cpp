@@ -70,7 +70,7 @@ void TimelinePlayer::Play() {
 
 void TimelinePlayer::OnUpdate() {
   if (!run->playing) return;
-  run->time = std::min<double>(run->time + world().time().deltaTime, Duration());
+  run->time = std::min<double>(run->time + world().time().deltaTime(), Duration());
   Evaluate(run->time);
   // An Active key may have switched this very object off, which stops the clip already.
   if (run->playing && run->time >= Duration()) Stop();

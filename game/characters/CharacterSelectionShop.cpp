@@ -1,7 +1,7 @@
 // CharacterSelectionShop: the tab buttons and the pages they show.
 #include "game/characters/CharacterSelectionShop.h"
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/Button.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Assets.h"  // FieldTraits for the avatar asset field
+#include "engine/assets/Assets.h"  // FieldTraits for the avatar asset field
 #include "game/hud/UIManager.h"
 #include "game/player/AttackSimpleAddon.h"
 

@@ -46,7 +46,7 @@ void CharacterUnlockManager::OnStart() {
 }
 
 void CharacterUnlockManager::LoadUnlockData() {
-  const eng::Prefs& prefs = world().prefs();
+  const eng::Prefs& prefs = eng::Prefs::Of(world());
   for (size_t i = 0; i < characters.size(); ++i) {
     const int index = static_cast<int>(i);
     CharacterUnlockData& entry = characters[i];
@@ -71,7 +71,7 @@ void CharacterUnlockManager::LoadUnlockData() {
 }
 
 void CharacterUnlockManager::SaveUnlockData() {
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   for (size_t i = 0; i < characters.size(); ++i) {
     const int index = static_cast<int>(i);
     prefs.SetInt(prefkeys::Indexed(prefkeys::kCharUnlockedPrefix, index), characters[i].isUnlocked ? 1 : 0);

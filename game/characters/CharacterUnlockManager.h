@@ -13,7 +13,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 class Button;

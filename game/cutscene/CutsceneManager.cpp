@@ -3,12 +3,12 @@
 
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/timeline/TimelinePlayer.h"
 #include "game/PrefKeys.h"
 
 void CutsceneManager::OnCreate() {
-  if (world().prefs().GetInt(prefkeys::kCutscenePlayed, prefkeys::kCutscenePlayedDefault) == 1) {
+  if (eng::Prefs::Of(world()).GetInt(prefkeys::kCutscenePlayed, prefkeys::kCutscenePlayedDefault) == 1) {
     run->ended = true;
     EnableObjects();
     // Hidden, its timeline never starts (or stops, when it had).
@@ -28,7 +28,7 @@ void CutsceneManager::OnCutsceneEnd(eng::TimelinePlayer* /*director*/) {
 void CutsceneManager::CutsceneEnd() {
   if (run->ended) return;
   run->ended = true;
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   prefs.SetInt(prefkeys::kCutscenePlayed, 1);
   prefs.Save();
   EnableObjects();

@@ -9,7 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/device/Device.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/PrefKeys.h"
@@ -51,7 +51,7 @@ void AdRewardItem::SetInteractable(bool value) {
 }
 
 void AdRewardItem::LoadData() {
-  const eng::Prefs& prefs = world().prefs();
+  const eng::Prefs& prefs = eng::Prefs::Of(world());
   run->adsWatched =
       prefs.GetInt(prefkeys::WithSuffix(rewardID, prefkeys::kAdsWatchedSuffix), prefkeys::kAdsWatchedDefault);
   std::string text = prefs.GetString(prefkeys::WithSuffix(rewardID, prefkeys::kCooldownEndSuffix),
@@ -61,7 +61,7 @@ void AdRewardItem::LoadData() {
 }
 
 void AdRewardItem::SaveData() {
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   prefs.SetInt(prefkeys::WithSuffix(rewardID, prefkeys::kAdsWatchedSuffix), run->adsWatched);
   prefs.SetString(prefkeys::WithSuffix(rewardID, prefkeys::kCooldownEndSuffix),
                   run->cooldownEndTime.ToInvariantString());
@@ -116,7 +116,7 @@ void AdRewardItem::GiveReward() {
   }
   int index = RewardWeaponIndex(totalAdsRequired);
   weapons->EquipWeapon(index);
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   prefs.SetInt(prefkeys::kEquippedWeaponIndex, index);
   prefs.Save();
 }

@@ -6,7 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/PrefKeys.h"
 
 void VIPBaseTrigger::OnStart() {
@@ -22,7 +22,7 @@ void VIPBaseTrigger::LoadVIPState() {
                                    : "vipID \"" + vipID + "\" is another preference key of the game") +
                     "; the base stays locked");
   } else {
-    run->isUnlocked = world().prefs().GetInt(vipID, prefkeys::kVipOpenDefault) == 1;
+    run->isUnlocked = eng::Prefs::Of(world()).GetInt(vipID, prefkeys::kVipOpenDefault) == 1;
   }
   UpdateVisuals();
 }
@@ -58,7 +58,7 @@ void VIPBaseTrigger::OnRewardComplete() {
 void VIPBaseTrigger::UnlockVIP() {
   if (run->refused) return;
   run->isUnlocked = true;
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   prefs.SetInt(vipID, 1);
   prefs.Save();
   UpdateVisuals();

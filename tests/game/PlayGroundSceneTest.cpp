@@ -17,7 +17,7 @@
 #include "engine/nav/Navigation.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Camera.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
@@ -46,15 +46,15 @@ class PlayGround : public test::PlayProbe {
     world = test::MakeWorld(dir->Path());
     test::FakeClock::Install(*world, eng::DateTime::FromParts(2024, 6, 1, 12).value());
     if (introPlayed) {
-      world->prefs().SetInt("CutscenePlayed", 1);
-      world->prefs().Save();
+      eng::Prefs::Of(*world).SetInt("CutscenePlayed", 1);
+      eng::Prefs::Of(*world).Save();
     }
     ads = std::make_unique<test::AdsHarness>(*world);
     // The ad manager comes from the first scene and is kept across loads.
     eng::Object* adsObject = world->CreateObject("Ads");
     adsObject->AddComponent<Ads_Manager>();
     world->DontDestroyOnLoad(adsObject);
-    ASSERT_TRUE(world->scenes().LoadSceneNow("PlayGround")) << world->scenes().LastError();
+    ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("PlayGround")) << eng::SceneManager::Of(*world).LastError();
     world->StepFrames(2, test::kFrame);
     ads->ReadyMediation();
   }
@@ -76,7 +76,7 @@ class PlayGround : public test::PlayProbe {
   }
   // A worker placed in slot i the way the road places a bought one.
   CoinGenerator* Place(int i) {
-    auto tmpl = world->assets().Load<eng::Template>("PlacedWorker");
+    auto tmpl = eng::Assets::Of(*world).Load<eng::Template>("PlacedWorker");
     eng::Transform& t = Slot(i)->transform();
     eng::Object* o = tmpl->Instantiate(t.Position(), t.localRotation);
     Slot(i)->AssignWorker(o);

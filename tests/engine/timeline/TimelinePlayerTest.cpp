@@ -41,7 +41,7 @@ class TimelineTest : public ::testing::Test {
  protected:
   void Load(bool playOnAwake = true) {
     world = test::MakeWorld(dir.Path());
-    ASSERT_TRUE(test::LoadSceneText(*world, ClipScene(playOnAwake))) << world->scenes().LastError();
+    ASSERT_TRUE(test::LoadSceneText(*world, ClipScene(playOnAwake))) << eng::SceneManager::Of(*world).LastError();
     player = Find("/Clip")->GetComponent<TimelinePlayer>();
     player->Stopped().Add([this](TimelinePlayer* p) {
       EXPECT_EQ(p, player);

@@ -13,7 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
@@ -44,7 +44,7 @@ class CharacterShop : public test::PlayProbe {
     Stop(freshStore);
     world = test::MakeWorld(dir->Path());
     ads = std::make_unique<test::AdsHarness>(*world);
-    ASSERT_TRUE(test::LoadSceneText(*world, chartest::Scene(), "PlayGround")) << world->scenes().LastError();
+    ASSERT_TRUE(test::LoadSceneText(*world, chartest::Scene(), "PlayGround")) << eng::SceneManager::Of(*world).LastError();
     world->StepFrames(2, test::kFrame);
     ads->ReadyMediation();
   }
@@ -194,8 +194,8 @@ TEST_F(CharacterShop, VideosCountTowardACharacterAcrossRestartsAndTheLastOneSele
 }
 
 TEST_F(CharacterShop, StoredCountsBeyondTheNeedAndEntriesNeedingNoVideo) {
-  world->prefs().SetInt("CharAds2", 5);
-  world->prefs().Save();
+  eng::Prefs::Of(*world).SetInt("CharAds2", 5);
+  eng::Prefs::Of(*world).Save();
   Start();
   EXPECT_EQ(Counter(2), "0/2") << "never below zero";
   EXPECT_TRUE(Offered(2));
@@ -214,7 +214,7 @@ TEST_F(CharacterShop, KeysSwitchEvenToLockedCharactersAndTheCarriedWorkerComesAl
   // A worker taken back rides on the current carry point.
   eng::Object* slotObject = world->CreateObject("Slot");
   BaseSlot* slot = slotObject->AddComponent<BaseSlot>();
-  auto worker = world->assets().Load<eng::Template>("PlacedWorker");
+  auto worker = eng::Assets::Of(*world).Load<eng::Template>("PlacedWorker");
   ASSERT_TRUE(worker);
   auto* carried = worker->Instantiate({6, 0, 6}, eng::Quat())->GetComponent<CoinGenerator>();
   ASSERT_TRUE(carried->Steal(CarryPoint(), slot));

@@ -31,7 +31,7 @@ class Intro : public ::testing::Test {
   void Start() {
     world.reset();
     world = test::MakeWorld(dir.Path());
-    ASSERT_TRUE(test::LoadSceneText(*world, kIntroScene, "PlayGround")) << world->scenes().LastError();
+    ASSERT_TRUE(test::LoadSceneText(*world, kIntroScene, "PlayGround")) << eng::SceneManager::Of(*world).LastError();
   }
   eng::Object* Find(const char* path) { return world->FindByPath(path); }
   bool Shown(const char* path) { return Find(path)->ActiveSelf(); }

@@ -51,7 +51,7 @@ class RewardItem : public ::testing::Test {
     world = test::MakeWorld(dir.Path());
     clock = test::FakeClock::Install(*world, at);
     ads = std::make_unique<test::AdsHarness>(*world);
-    ASSERT_TRUE(test::LoadSceneText(*world, ItemScene(fields), "PlayGround")) << world->scenes().LastError();
+    ASSERT_TRUE(test::LoadSceneText(*world, ItemScene(fields), "PlayGround")) << eng::SceneManager::Of(*world).LastError();
     world->StepFrames(2, test::kFrame);
     ads->ReadyMediation();
   }

@@ -39,7 +39,7 @@ class VipBase : public ::testing::Test {
     world.reset();
     world = test::MakeWorld(dir.Path());
     ads = std::make_unique<test::AdsHarness>(*world);
-    ASSERT_TRUE(test::LoadSceneText(*world, VipScene(id), "PlayGround")) << world->scenes().LastError();
+    ASSERT_TRUE(test::LoadSceneText(*world, VipScene(id), "PlayGround")) << eng::SceneManager::Of(*world).LastError();
     world->StepFrames(2, test::kFrame);
     ads->ReadyMediation();
   }
@@ -103,10 +103,10 @@ TEST_F(VipBase, AnIdThatCouldOverwriteProgressIsRefusedAndTheBaseStaysLocked) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "/Entrance")) << "the error names the object";
     EXPECT_TRUE(Locked());
-    int coins = world->prefs().GetInt("PlayerCoins", -1);
+    int coins = eng::Prefs::Of(*world).GetInt("PlayerCoins", -1);
     WalkIn();
     EXPECT_EQ(Shows(), 0) << "a reward could not be kept";
-    EXPECT_EQ(world->prefs().GetInt("PlayerCoins", -1), coins);
+    EXPECT_EQ(eng::Prefs::Of(*world).GetInt("PlayerCoins", -1), coins);
     WalkOut();
   }
   // Ids that merely look alike are the base's own.
