@@ -116,6 +116,7 @@ std::unique_ptr<Frontend> Frontend::Open(eng::World& world, bool hidden) {
     return nullptr;  // the destructor closes the window
   }
   TouchControls::MakeTextures(*f->glRenderer);
+  f->glRenderer->Attach(world);  // read-backs may come before the first frame is drawn
   return f;
 }
 

@@ -48,6 +48,10 @@
 #include "game/cutscene/CutsceneManager.h"
 #include "game/progression/AdRewardItem.h"
 #include "game/progression/VIPBaseTrigger.h"
+// distance level of detail and the texture atlas: includes
+#include "game/rendering/AutoLODManager.h"
+#include "game/rendering/AutoOptimizer.h"
+#include "game/rendering/RuntimeMeshAtlasCombiner.h"
 
 void RegisterGameComponents() {
   eng::RegisterOnce("game", [] {
@@ -98,5 +102,9 @@ void RegisterGameComponents() {
     VIPBaseTrigger::Register();
     CutsceneManager::Register();
     AdRewardItem::Register();
+    // distance level of detail and the texture atlas: registrations
+    AutoLODManager::RegisterType();
+    AutoOptimizer::Register();
+    RuntimeMeshAtlasCombiner::Register();
   });
 }

@@ -14,15 +14,15 @@
 // UI images with fills and tint, text from a baked atlas, depth-tested world labels;
 // particles (camera-facing quads), line pieces (thin boxes) and outlines (an enlarged unlit
 // copy drawn first with front faces culled), all through the same instanced batches.
-// Not implemented: combined meshes, MSAA.
+// Meshes made in code (a MeshFilter's) upload on first use and again when their version moves,
+// with 32-bit indices; their GPU copy goes when the mesh does. Not implemented: MSAA.
 //
 // A steady frame allocates nothing: the queue and UI geometry reuse their vectors and the
 // GPU buffers only grow.
 // Depends on: render (RenderQueue, UiBatcher, Font, Primitives, GlShaders), core (World, Log),
-// scene (Assets root for textures and fonts), SDL2, libepoxy, stb_image.
+// assets (the root for fonts), render (Texture store), SDL2, libepoxy.
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <stb_image.h>
 
 #include <array>
 #include <cstddef>
@@ -35,9 +35,11 @@
 #include "engine/core/World.h"
 #include "engine/render/Font.h"
 #include "engine/render/GlShaders.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/render/UiBatcher.h"
 #include "engine/assets/Assets.h"
 
@@ -51,14 +53,67 @@ constexpr float kGroundAmbient[3] = {0.22f, 0.21f, 0.20f};
 struct GpuMesh {
   GLuint vao = 0, vertices = 0, indices = 0;
   GLsizei indexCount = 0;
+  GLenum indexType = GL_UNSIGNED_SHORT;
+  uint64_t version = 0;  // a mesh made in code: its version on the GPU
 };
+
+// Vertex and index buffers with the mesh program's attribute layout, the per-instance ones
+// included (BindInstances points those at each batch's range).
+void UploadMesh(GpuMesh& m, const std::vector<MeshVertex>& vertices, const void* indices, size_t indexCount,
+                GLenum indexType) {
+  if (!m.vao) {
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vertices);
+    glGenBuffers(1, &m.indices);
+  }
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
+  glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(MeshVertex), vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(gl::kAttrPosition);
+  glVertexAttribPointer(gl::kAttrPosition, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(gl::kAttrNormal);
+  glVertexAttribPointer(gl::kAttrNormal, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(gl::kAttrUv);
+  glVertexAttribPointer(gl::kAttrUv, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
+  size_t indexSize = indexType == GL_UNSIGNED_INT ? sizeof(uint32_t) : sizeof(uint16_t);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexCount * indexSize, indices, GL_STATIC_DRAW);
+  m.indexCount = static_cast<GLsizei>(indexCount);
+  m.indexType = indexType;
+  for (GLuint a = gl::kAttrModel0; a <= gl::kAttrFlags; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(0);
+}
+
+void FreeMesh(GpuMesh& m) {
+  if (!m.vao) return;
+  glDeleteVertexArrays(1, &m.vao);
+  glDeleteBuffers(1, &m.vertices);
+  glDeleteBuffers(1, &m.indices);
+  m = GpuMesh{};
+}
 
 enum class TextureState : uint8_t { Unresolved, Ready, Missing };
 
 struct GpuTexture {
   GLuint id = 0;
   TextureState state = TextureState::Unresolved;
+  std::shared_ptr<Texture2D> source;  // a store texture; none for one given by SetTexture
+  uint64_t version = 0;               // the source's version on the GPU
+  FilterMode filter = FilterMode::Bilinear;
 };
+
+void ApplyFilter(GLuint id, FilterMode mode) {
+  glBindTexture(GL_TEXTURE_2D, id);
+  bool point = mode == FilterMode::Point;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
+}
 
 GLuint CompileStage(GLenum stage, const char* header, const char* body, std::string& error) {
   GLuint shader = glCreateShader(stage);
@@ -121,7 +176,9 @@ class GlRenderer final : public Renderer {
  public:
   GlRenderer(SDL_Window* inWindow, SDL_GLContext inContext, bool inDesktop,
              const RendererSettings& inSettings)
-      : window(inWindow), context(inContext), desktop(inDesktop), settings(inSettings) {}
+      : window(inWindow), context(inContext), desktop(inDesktop), settings(inSettings) {
+    link->renderer = this;
+  }
   ~GlRenderer() override;
 
   bool Init(std::string& error);
@@ -129,6 +186,8 @@ class GlRenderer final : public Renderer {
   const RenderStats& LastFrame() const override { return stats; }
   bool SetTexture(const std::string& name, int width, int height, const uint8_t* rgba) override;
   const char* BackendName() const override { return desktop ? "OpenGL" : "OpenGL ES"; }
+  void Attach(World& world) override { Textures::Of(world).SetDevice(link); }
+  bool ReadBack(const Texture2D& source, std::vector<uint8_t>& rgba);
 
  private:
   struct MeshUniforms {
@@ -142,6 +201,8 @@ class GlRenderer final : public Renderer {
   void EnsureFont(World& world);
   void BindInstances(const GpuMesh& mesh, uint32_t firstInstance);
   void UploadInstances();
+  void ResolveMeshes();
+  const GpuMesh& MeshFor(int id) const;
   void DrawShadowMap();
   void DrawMeshes();
   void DrawUi();
@@ -160,6 +221,7 @@ class GlRenderer final : public Renderer {
   MeshUniforms mu{};
   GLint shadowLightViewProjection = -1, uiScreenSize = -1, uiTexture = -1;
   std::array<GpuMesh, kPrimitiveMeshCount> meshes{};
+  std::vector<GpuMesh> customMeshes;  // by MeshTable id minus kPrimitiveMeshCount
   GLuint instanceBuffer = 0;
   size_t instanceCapacity = 0;  // bytes
   GLuint uiVao = 0, uiBuffer = 0;
@@ -167,6 +229,14 @@ class GlRenderer final : public Renderer {
   GLuint whiteTexture = 0, fontTexture = 0;
   GLuint shadowTexture = 0, shadowFramebuffer = 0;
   std::vector<GpuTexture> textures;  // by TextureTable id; [0] unused
+
+  struct ReadBackLink final : TextureDevice {
+    GlRenderer* renderer = nullptr;
+    bool ReadBack(const Texture2D& source, std::vector<uint8_t>& rgba) override {
+      return renderer && renderer->ReadBack(source, rgba);
+    }
+  };
+  std::shared_ptr<ReadBackLink> link = std::make_shared<ReadBackLink>();
 };
 
 // ---- start-up ---------------------------------------------------------------------------
@@ -188,31 +258,7 @@ bool GlRenderer::Init(std::string& error) {
   glGenBuffers(1, &instanceBuffer);
   for (int i = 0; i < kPrimitiveMeshCount; ++i) {
     MeshData data = BuildPrimitive(static_cast<PrimitiveMesh>(i));
-    GpuMesh& m = meshes[i];
-    glGenVertexArrays(1, &m.vao);
-    glBindVertexArray(m.vao);
-    glGenBuffers(1, &m.vertices);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vertices);
-    glBufferData(GL_ARRAY_BUFFER, data.vertices.size() * sizeof(MeshVertex), data.vertices.data(),
-                 GL_STATIC_DRAW);
-    glEnableVertexAttribArray(gl::kAttrPosition);
-    glVertexAttribPointer(gl::kAttrPosition, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(gl::kAttrNormal);
-    glVertexAttribPointer(gl::kAttrNormal, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(gl::kAttrUv);
-    glVertexAttribPointer(gl::kAttrUv, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-    glGenBuffers(1, &m.indices);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, data.indices.size() * sizeof(uint16_t), data.indices.data(),
-                 GL_STATIC_DRAW);
-    m.indexCount = static_cast<GLsizei>(data.indices.size());
-    for (GLuint a = gl::kAttrModel0; a <= gl::kAttrFlags; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribDivisor(a, 1);
-    }
+    UploadMesh(meshes[i], data.vertices, data.indices.data(), data.indices.size(), GL_UNSIGNED_SHORT);
   }
 
   glGenVertexArrays(1, &uiVao);
@@ -264,12 +310,10 @@ bool GlRenderer::Init(std::string& error) {
 }
 
 GlRenderer::~GlRenderer() {
+  link->renderer = nullptr;
   SDL_GL_MakeCurrent(window, context);
-  for (GpuMesh& m : meshes) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vertices);
-    glDeleteBuffers(1, &m.indices);
-  }
+  for (GpuMesh& m : meshes) FreeMesh(m);
+  for (GpuMesh& m : customMeshes) FreeMesh(m);
   for (GpuTexture& t : textures)
     if (t.id) glDeleteTextures(1, &t.id);
   const GLuint textureIds[] = {whiteTexture, fontTexture, shadowTexture};
@@ -300,29 +344,89 @@ bool GlRenderer::SetTexture(const std::string& name, int width, int height, cons
   if (t.id) glDeleteTextures(1, &t.id);
   t.id = MakeTexture(width, height, rgba);
   t.state = TextureState::Ready;
+  t.source = nullptr;
   return true;
 }
 
 void GlRenderer::ResolveTextures(World& world) {
   TextureTable& table = queue.Textures();
+  Textures& store = Textures::Of(world);
   for (int id = 1; id <= table.Count(); ++id) {
     GpuTexture& t = Slot(id);
-    if (t.state != TextureState::Unresolved) continue;
-    const std::string& name = table.Name(id);
-    std::filesystem::path dir = Assets::Of(world).Root() / "textures";
-    std::filesystem::path file = dir / (std::filesystem::path(name).has_extension() ? name : name + ".png");
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
-    if (!pixels) {
-      Log::Warning("texture \"" + name + "\" is not set in code nor found in " + dir.string() +
-                   ": drawn without it");
-      t.state = TextureState::Missing;
-      continue;
+    if (t.state == TextureState::Ready && !t.source) continue;  // given by SetTexture
+    // A name the store lacked may be made in code later (an atlas), so it is asked again.
+    if (t.state != TextureState::Ready) {
+      t.source = store.Get(table.Name(id));
+      t.state = t.source ? TextureState::Ready : TextureState::Missing;
+      if (!t.source) continue;
     }
-    t.id = MakeTexture(w, h, pixels);
-    t.state = TextureState::Ready;
-    stbi_image_free(pixels);
+    const Texture2D& src = *t.source;
+    if (t.version != src.Version()) {
+      if (t.id) glDeleteTextures(1, &t.id);
+      t.id = MakeTexture(src.Width(), src.Height(), src.AppliedPixels().data());
+      t.version = src.Version();
+      t.filter = FilterMode::Bilinear;
+    }
+    // The filter belongs to the texture, so every material that uses it follows.
+    if (t.filter != src.filterMode) {
+      ApplyFilter(t.id, src.filterMode);
+      t.filter = src.filterMode;
+    }
   }
+}
+
+bool GlRenderer::ReadBack(const Texture2D& source, std::vector<uint8_t>& rgba) {
+  SDL_GL_MakeCurrent(window, context);
+  const int w = source.Width(), h = source.Height();
+  GLuint sourceTexture = MakeTexture(w, h, source.AppliedPixels().data());
+  // The temporary render target: colour only, no depth buffer.
+  GLuint target = 0, framebuffer = 0;
+  glGenTextures(1, &target);
+  glBindTexture(GL_TEXTURE_2D, target);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (ok) {
+    // Texel row 0 (the top row) lands on the target's row 0, which ReadPixels returns first.
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const UiVertex quad[6] = {{0, 0, 0, 0, 0, 255, 255, 255, 255},   {fw, 0, 0, 1, 0, 255, 255, 255, 255},
+                              {fw, fh, 0, 1, 1, 255, 255, 255, 255}, {0, 0, 0, 0, 0, 255, 255, 255, 255},
+                              {fw, fh, 0, 1, 1, 255, 255, 255, 255}, {0, fh, 0, 0, 1, 255, 255, 255, 255}};
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(uiProgram);
+    glUniform2f(uiScreenSize, fw, fh);
+    glUniform1i(uiTexture, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sourceTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiBuffer);
+    if (sizeof quad > uiCapacity) uiCapacity = sizeof quad;
+    glBufferData(GL_ARRAY_BUFFER, uiCapacity, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, quad);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+    rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glEnable(GL_DEPTH_TEST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glDeleteFramebuffers(1, &framebuffer);
+  const GLuint ids[] = {target, sourceTexture};
+  glDeleteTextures(2, ids);
+  if (!ok) Log::Warning("texture read-back: the render target is incomplete");
+  return ok;
 }
 
 GLuint GlRenderer::TextureFor(int id) {
@@ -390,6 +494,27 @@ void GlRenderer::UploadInstances() {
   if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, queue.Instances().data());
 }
 
+void GlRenderer::ResolveMeshes() {
+  const MeshTable& table = queue.Meshes();
+  customMeshes.resize(static_cast<size_t>(table.End() - kPrimitiveMeshCount));
+  for (int id = kPrimitiveMeshCount; id < table.End(); ++id) {
+    GpuMesh& m = customMeshes[id - kPrimitiveMeshCount];
+    std::shared_ptr<Mesh> mesh = table.Get(id);
+    if (!mesh) {
+      FreeMesh(m);
+      continue;
+    }
+    if (m.version == mesh->Version()) continue;
+    UploadMesh(m, mesh->vertices, mesh->indices.data(), mesh->indices.size(), GL_UNSIGNED_INT);
+    m.version = mesh->Version();
+  }
+}
+
+const GpuMesh& GlRenderer::MeshFor(int id) const {
+  if (id < kPrimitiveMeshCount) return meshes[id];
+  return customMeshes[id - kPrimitiveMeshCount];
+}
+
 // GL 3.3 has no base instance, so each batch points the per-instance attributes at its range.
 void GlRenderer::BindInstances(const GpuMesh& mesh, uint32_t firstInstance) {
   glBindVertexArray(mesh.vao);
@@ -421,9 +546,10 @@ void GlRenderer::DrawShadowMap() {
   glUseProgram(shadowProgram);
   glUniformMatrix4fv(shadowLightViewProjection, 1, GL_FALSE, v.lightViewProjection.m);
   for (const MeshBatch& b : queue.ShadowBatches()) {
-    const GpuMesh& mesh = meshes[static_cast<int>(b.mesh)];
+    const GpuMesh& mesh = MeshFor(b.mesh);
+    if (!mesh.vao) continue;
     BindInstances(mesh, b.firstInstance);
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, b.instanceCount);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, mesh.indexType, nullptr, b.instanceCount);
     ++stats.drawCalls;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -471,9 +597,10 @@ void GlRenderer::DrawMeshes() {
     }
     glUniform1i(mu.lit, b.shader == ShaderKind::Standard ? 1 : 0);
     glBindTexture(GL_TEXTURE_2D, TextureFor(b.texture));
-    const GpuMesh& mesh = meshes[static_cast<int>(b.mesh)];
+    const GpuMesh& mesh = MeshFor(b.mesh);
+    if (!mesh.vao) continue;
     BindInstances(mesh, b.firstInstance);
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, b.instanceCount);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, mesh.indexType, nullptr, b.instanceCount);
     ++stats.drawCalls;
   }
   glDisable(GL_BLEND);
@@ -518,10 +645,12 @@ void GlRenderer::DrawUi() {
 
 void GlRenderer::Render(World& world, int drawableWidth, int drawableHeight) {
   stats = RenderStats::NextFrame(stats, drawableWidth, drawableHeight);
+  Attach(world);
   if (drawableWidth <= 0 || drawableHeight <= 0) return;
 
   queue.Gather(world, drawableWidth, drawableHeight, {settings.shadowMapSize, settings.shadowDistance});
   ResolveTextures(world);
+  ResolveMeshes();
   if (queue.TextCount() + queue.WorldTextCount() > 0) EnsureFont(world);
   stats.glyphs = queue.BuildUi(font.IsLoaded() ? &font : nullptr, ui);
 

@@ -6,6 +6,7 @@
 #include "engine/render/Effects.h"
 #include "engine/render/FollowCamera.h"
 #include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
 #include "engine/core/Registry.h"
 
 template <>
@@ -54,6 +55,7 @@ void RegisterRenderComponents() {
       .Field("shadowCastingMode", &MeshRenderer::shadowCastingMode)
       .Field("receiveShadows", &MeshRenderer::receiveShadows);
   r.Add<SkinnedMeshRenderer>("SkinnedMeshRenderer").Base<MeshRenderer>();
+  r.Add<MeshFilter>("MeshFilter");  // its mesh is made in code
   r.Add<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClip", &Camera::nearClip)

@@ -13,10 +13,15 @@ std::unique_ptr<Renderer> CreateNullRenderer(const RendererSettings& settings) {
 
 void NullRenderer::Render(World& world, int drawableWidth, int drawableHeight) {
   stats = RenderStats::NextFrame(stats, drawableWidth, drawableHeight);
+  Attach(world);
   if (drawableWidth <= 0 || drawableHeight <= 0) return;
   queue.Gather(world, drawableWidth, drawableHeight, {settings.shadowMapSize, settings.shadowDistance});
   queue.BuildUi(nullptr, ui);
   queue.CountInto(stats);
+}
+
+void NullRenderer::Attach(World& world) {
+  Textures::Of(world).SetDevice(link);
 }
 
 bool NullRenderer::SetTexture(const std::string& name, int width, int height, const uint8_t* rgba) {

@@ -4,11 +4,13 @@
 // Depends on: render (Renderer, RenderQueue, UiBatcher).
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 
 #include "engine/render/RenderQueue.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/render/UiBatcher.h"
 
 namespace eng {
@@ -21,6 +23,7 @@ class NullRenderer final : public Renderer {
   const RenderStats& LastFrame() const override { return stats; }
   bool SetTexture(const std::string& name, int width, int height, const uint8_t* rgba) override;
   const char* BackendName() const override { return "null"; }
+  void Attach(World& world) override;
 
   // The last frame's gathered draws and UI geometry.
   const RenderQueue& Queue() const { return queue; }
@@ -33,6 +36,14 @@ class NullRenderer final : public Renderer {
   UiBatcher ui;
   RenderStats stats;
   std::set<std::string> textures;
+  // Its "GPU" copy of a texture is the texture's applied pixels, so a read-back returns those.
+  struct ReadBackLink final : TextureDevice {
+    bool ReadBack(const Texture2D& source, std::vector<uint8_t>& rgba) override {
+      rgba = source.AppliedPixels();
+      return true;
+    }
+  };
+  std::shared_ptr<ReadBackLink> link = std::make_shared<ReadBackLink>();
 };
 
 }  // namespace eng

@@ -9,6 +9,7 @@
 #include "engine/render/Effects.h"
 #include "engine/render/Font.h"
 #include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
@@ -45,6 +46,23 @@ Vec3 Translation(const Mat4& m) {
 }
 
 }  // namespace
+
+int MeshTable::Intern(const std::shared_ptr<Mesh>& mesh) {
+  auto it = ids.find(mesh.get());
+  if (it != ids.end()) {
+    if (meshes[it->second - kPrimitiveMeshCount].lock() == mesh) return it->second;
+    ids.erase(it);  // an earlier mesh at the same address is gone
+  }
+  int id = End();
+  meshes.push_back(mesh);
+  ids.emplace(mesh.get(), id);
+  return id;
+}
+
+std::shared_ptr<Mesh> MeshTable::Get(int id) const {
+  if (id < kPrimitiveMeshCount || id >= End()) return nullptr;
+  return meshes[id - kPrimitiveMeshCount].lock();
+}
 
 int TextureTable::Intern(const std::string& name) {
   if (name.empty()) return 0;
@@ -84,7 +102,9 @@ void RenderQueue::Gather(World& world, int width, int height, const QueueSetting
         if (!view.hasCamera) continue;
         const Outline* outline = o->GetComponent<Outline>();
         if (outline && (outline->IsDestroyed() || !outline->IsEnabled())) outline = nullptr;
-        AddMesh(*renderer, outline);
+        const MeshFilter* filter = o->GetComponent<MeshFilter>();
+        if (filter && (filter->IsDestroyed() || !filter->sharedMesh)) filter = nullptr;
+        AddMesh(*renderer, filter, outline);
       } else if (auto* particles = dynamic_cast<const ParticleSystem*>(c.get())) {
         if (view.hasCamera) AddParticles(*particles);
       } else if (auto* line = dynamic_cast<const LineRenderer*>(c.get())) {
@@ -188,26 +208,34 @@ bool RenderQueue::InView(Vec3 centre, float radius) const {
   return true;
 }
 
-void RenderQueue::AddDraw(PrimitiveMesh mesh, ShaderKind shader, int texture, bool outline, const Mat4& model,
+void RenderQueue::AddDraw(int mesh, ShaderKind shader, int texture, bool outline, const Mat4& model,
                           Color color) {
   DrawItem d;
   d.model = model;
   d.color = color;
   bool transparent = color.a < 0.999f;
   d.key = (transparent ? kTransparentBit : 0) | (outline ? 0 : kSolidBit) |
-          (static_cast<uint64_t>(shader) << 32) | (static_cast<uint64_t>(texture) << 8) |
-          static_cast<uint64_t>(mesh);
+          (static_cast<uint64_t>(shader) << 32) | (static_cast<uint64_t>(texture & 0xFFFF) << 16) |
+          static_cast<uint64_t>(mesh & 0xFFFF);
   d.depth = Vec3::Dot(Translation(model) - view.cameraPosition, view.cameraForward);
   draws.push_back(d);
 }
 
-void RenderQueue::AddMesh(const MeshRenderer& renderer, const Outline* outline) {
+void RenderQueue::AddMesh(const MeshRenderer& renderer, const MeshFilter* filter, const Outline* outline) {
   Mat4 model = WorldMatrix(renderer.transform());
-  if (renderer.shadowCastingMode != ShadowMode::Off) casters.push_back({renderer.mesh, model});
-  if (renderer.shadowCastingMode == ShadowMode::ShadowsOnly) return;
   float maxScale = model.MaxScale();
+  int mesh = static_cast<int>(renderer.mesh);
+  Vec3 centre = Translation(model);
+  float radius = PrimitiveBoundingRadius(renderer.mesh) * maxScale;
+  if (filter) {
+    mesh = meshes.Intern(filter->sharedMesh);
+    centre = model.MultiplyPoint(filter->sharedMesh->BoundsCentre());
+    radius = filter->sharedMesh->BoundsRadius() * maxScale;
+  }
+  if (renderer.shadowCastingMode != ShadowMode::Off) casters.push_back({mesh, model, centre, radius});
+  if (renderer.shadowCastingMode == ShadowMode::ShadowsOnly) return;
   float outlineWidth = outline ? std::max(outline->width, 0.0f) : 0;
-  if (!InView(Translation(model), PrimitiveBoundingRadius(renderer.mesh) * maxScale + outlineWidth)) return;
+  if (!InView(centre, radius + outlineWidth)) return;
   ++rendererCount;
   const Material& mat = renderer.material;
   if (outline && outlineWidth > 0 && maxScale > 0) {
@@ -215,11 +243,10 @@ void RenderQueue::AddMesh(const MeshRenderer& renderer, const Outline* outline) 
     // about `width`; longer sides gain a little more, which reads the same.
     float half = (renderer.mesh == PrimitiveMesh::Plane ? 5.0f : 0.5f) * maxScale;
     float grow = 1 + outlineWidth / half;
-    AddDraw(renderer.mesh, ShaderKind::Unlit, 0, true, model * Mat4::Scale({grow, grow, grow}),
-            outline->color);
+    AddDraw(mesh, ShaderKind::Unlit, 0, true, model * Mat4::Scale({grow, grow, grow}), outline->color);
     ++outlineCount;
   }
-  AddDraw(renderer.mesh, ShaderKindOf(mat.shader), textures.Intern(mat.mainTexture), false, model, mat.color);
+  AddDraw(mesh, ShaderKindOf(mat.shader), textures.Intern(mat.mainTexture), false, model, mat.color);
   DrawItem& d = draws.back();
   d.textureScale = mat.textureScale;
   d.textureOffset = mat.textureOffset;
@@ -233,7 +260,7 @@ void RenderQueue::AddParticles(const ParticleSystem& system) {
   Quat facing = Quat::LookRotation(view.cameraForward);
   for (const ParticleSystem::Particle& p : system.Particles()) {
     if (!InView(p.position, size)) continue;
-    AddDraw(PrimitiveMesh::Quad, ShaderKind::Unlit, 0, false,
+    AddDraw(static_cast<int>(PrimitiveMesh::Quad), ShaderKind::Unlit, 0, false,
             Mat4::Trs(p.position, facing, {size, size, size}), system.color);
     ++particleCount;
   }
@@ -251,7 +278,7 @@ void RenderQueue::AddLine(const LineRenderer& line) {
     if (!InView(mid, length * 0.5f + width)) continue;
     Vec3 dir = along / length;
     Quat rot = Quat::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
-    AddDraw(PrimitiveMesh::Box, ShaderKind::Unlit, 0, false, Mat4::Trs(mid, rot, {width, width, length}),
+    AddDraw(static_cast<int>(PrimitiveMesh::Box), ShaderKind::Unlit, 0, false, Mat4::Trs(mid, rot, {width, width, length}),
             line.color);
     ++lineSegmentCount;
   }
@@ -281,9 +308,9 @@ void RenderQueue::BuildBatches() {
     inst.flags[1] = inst.flags[2] = inst.flags[3] = 0;
     if (d.key != lastKey) {
       MeshBatch b;
-      b.mesh = static_cast<PrimitiveMesh>(d.key & 0xFF);
+      b.mesh = static_cast<int>(d.key & 0xFFFF);
       b.shader = static_cast<ShaderKind>((d.key >> 32) & 0x7F);
-      b.texture = static_cast<int>((d.key >> 8) & 0xFFFFFF);
+      b.texture = static_cast<int>((d.key >> 16) & 0xFFFF);
       b.transparent = d.key & kTransparentBit;
       b.cullFront = !(d.key & kSolidBit);
       b.firstInstance = static_cast<uint32_t>(instances.size());
@@ -297,8 +324,8 @@ void RenderQueue::BuildBatches() {
   if (!view.shadows) return;
   // Casters inside the light's box, by mesh.
   auto inside = [this](const CasterItem& c) {
-    Vec3 p = lightView.MultiplyPoint(Translation(c.model));
-    float r = PrimitiveBoundingRadius(c.mesh) * c.model.MaxScale();
+    Vec3 p = lightView.MultiplyPoint(c.centre);
+    float r = c.radius;
     return p.x + r >= shadowMin.x && p.x - r <= shadowMax.x && p.y + r >= shadowMin.y &&
            p.y - r <= shadowMax.y && p.z + r >= shadowNear && p.z - r <= shadowFar;
   };

@@ -2,7 +2,7 @@
 // the null and GL backends draw (or count) exactly the same things.
 //   1. the main camera and the sun (first active directional Light), the shadow fit;
 //   2. mesh renderers active in the hierarchy and enabled, culled to the camera, grouped
-//      into batches of one mesh, shader and texture (colour and texture transform travel
+//      into batches of one mesh (the primitive, or the MeshFilter's mesh), shader and texture (colour and texture transform travel
 //      per instance), opaque first, then transparent ones back to front; an enabled Outline
 //      beside a renderer adds a flat, enlarged copy drawn first with front faces culled;
 //   2b. particles as camera-facing unlit quads and line pieces as thin unlit boxes, batched
@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Mat4.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
 #include "engine/render/UiBatcher.h"
 #include "engine/ui/UIRect.h"
 
@@ -52,6 +54,24 @@ class TextureTable {
   std::vector<std::string> names{std::string()};
 };
 
+class Mesh;
+class MeshFilter;
+
+// Meshes made in code that a frame drew, by small ids after the primitives' (a primitive's id is
+// its PrimitiveMesh value). The table holds no mesh alive: a mesh that is gone frees its id's
+// GPU copy, and a later mesh gets a new id.
+class MeshTable {
+ public:
+  int Intern(const std::shared_ptr<Mesh>& mesh);
+  // The mesh of an id, or nullptr for a primitive's id or a mesh that is gone.
+  std::shared_ptr<Mesh> Get(int id) const;
+  int End() const { return kPrimitiveMeshCount + static_cast<int>(meshes.size()); }  // ids run below
+
+ private:
+  std::unordered_map<const Mesh*, int> ids;
+  std::vector<std::weak_ptr<Mesh>> meshes;
+};
+
 enum class ShaderKind : uint8_t { Standard, Unlit };
 
 // "Unlit" and names under it ("Unlit/Color") draw flat; every other name is lit.
@@ -66,7 +86,7 @@ struct InstanceData {
 };
 
 struct MeshBatch {
-  PrimitiveMesh mesh = PrimitiveMesh::Box;
+  int mesh = 0;  // a PrimitiveMesh value, or a MeshTable id
   ShaderKind shader = ShaderKind::Standard;
   int texture = 0;  // TextureTable id, 0 = none
   bool transparent = false;
@@ -107,6 +127,7 @@ class RenderQueue {
   const std::vector<MeshBatch>& Batches() const { return batches; }
   const std::vector<MeshBatch>& ShadowBatches() const { return shadowBatches; }
   TextureTable& Textures() { return textures; }
+  const MeshTable& Meshes() const { return meshes; }
 
   // Writes what this frame gathered into a renderer's counts (shadow casters only with shadows).
   void CountInto(struct RenderStats& stats) const;
@@ -130,8 +151,10 @@ class RenderQueue {
     float depth = 0;
   };
   struct CasterItem {
-    PrimitiveMesh mesh;
+    int mesh;
     Mat4 model;
+    Vec3 centre;
+    float radius;
   };
   struct UiElement {
     const Image* image = nullptr;  // one of image or text
@@ -147,9 +170,9 @@ class RenderQueue {
   void SetUpCamera(World& world);
   void FitShadows(const QueueSettings& settings);
   bool InView(Vec3 centre, float radius) const;
-  void AddDraw(PrimitiveMesh mesh, ShaderKind shader, int texture, bool outline, const Mat4& model,
+  void AddDraw(int mesh, ShaderKind shader, int texture, bool outline, const Mat4& model,
                Color color);
-  void AddMesh(const MeshRenderer& renderer, const Outline* outline);
+  void AddMesh(const MeshRenderer& renderer, const MeshFilter* filter, const Outline* outline);
   void AddParticles(const ParticleSystem& system);
   void AddLine(const LineRenderer& line);
   void BuildBatches();
@@ -163,6 +186,7 @@ class RenderQueue {
   Vec2 shadowMin, shadowMax;  // light-space extent
   float shadowNear = 0, shadowFar = 0;
   TextureTable textures;
+  MeshTable meshes;
   std::vector<DrawItem> draws;
   std::vector<CasterItem> casters;
   std::vector<InstanceData> instances;

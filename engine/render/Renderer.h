@@ -13,9 +13,10 @@
 //   ReadPixelsToPng(...) here when a screenshot is due (before the swap)
 //   SDL_GL_SwapWindow(window);
 //
-// Textures are named: a material's mainTexture or an Image's texture names either a texture
-// made in code (SetTexture) or assets/textures/<name>.png; unknown names are logged once and
-// drawn without a texture. Text uses DejaVu Sans (assets/fonts, else the system copy); with
+// Textures are named: a material's mainTexture or an Image's texture names a texture the
+// backend was given (SetTexture), else one of the World's texture store (engine/render/
+// Texture.h: made in code, or assets/textures/<name>.png); unknown names are logged once and
+// drawn without a texture. A store texture's filter mode and applied pixels follow it. Text uses DejaVu Sans (assets/fonts, else the system copy); with
 // no font the renderer logs once and draws no text.
 // Depends on: core (World), SDL2 and libepoxy in the GL backend's .cpp files only.
 #pragma once
@@ -76,6 +77,10 @@ class Renderer {
   // A texture made in code, by the name materials and images use; replaces an earlier one of
   // the same name. `rgba` holds width*height RGBA8 texels, the top row first.
   virtual bool SetTexture(const std::string& name, int width, int height, const uint8_t* rgba) = 0;
+  // Makes this backend the device of the World's texture store (Textures::Of), so code can read
+  // back textures before the first frame is drawn; Render attaches too. The link ends with the
+  // renderer.
+  virtual void Attach(World& world) = 0;
   virtual const char* BackendName() const = 0;
 };
 

@@ -9,8 +9,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "engine/render/Effects.h"
 #include "engine/render/Light.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -334,6 +337,75 @@ TEST_F(RenderTest, DrawsParticlesLinesAndOutlines) {
   EXPECT_GT(rim.r, 200);
   EXPECT_LT(rim.g + rim.b, 40);
   EXPECT_LT(beyond.r + beyond.g + beyond.b, 20);
+}
+
+// A house of three textured parts drawn as it is and drawn combined into one atlas (its wall
+// texture not readable by the CPU, so the combine reads it back through the GL renderer): the
+// two pictures match pixel by pixel within a small tolerance, and the combined one needs fewer
+// batches.
+TEST_F(RenderTest, ACombinedGroupDrawsLikeTheGroupItself) {
+  auto checker = [](uint8_t r0, uint8_t g0, uint8_t b0, uint8_t r1, uint8_t g1, uint8_t b1) {
+    auto t = std::make_shared<eng::Texture2D>(16, 16);
+    std::vector<uint8_t> px;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        bool odd = ((x / 4) + (y / 4)) % 2;
+        px.insert(px.end(), {odd ? r1 : r0, odd ? g1 : g0, odd ? b1 : b0, 255});
+      }
+    t->SetPixels(0, 0, 16, 16, px.data());
+    return t;
+  };
+  auto scene = [](bool combine) {
+    return std::string(R"({"objects": [
+      {"name": "Camera", "tag": "MainCamera", "position": [0, 3, -7], "rotation": [15, 0, 0],
+       "components": [{"type": "Camera", "fieldOfView": 60, "clearColor": "#87b8e6"}]},
+      {"name": "Sun", "rotation": [50, -30, 0],
+       "components": [{"type": "Light", "lightType": "Directional", "intensity": 1, "shadows": true}]},
+      {"name": "Ground", "components": [{"type": "MeshRenderer", "mesh": "Plane", "material": {"color": "#6a9a4a"}}]},
+      {"name": "House", "children": [
+        {"name": "Walls", "position": [0, 1, 0], "scale": [3, 2, 3], "rotation": [0, 30, 0],
+         "components": [{"type": "MeshRenderer", "material": {"mainTexture": "Bricks"}}]},
+        {"name": "Roof", "position": [0, 2.4, 0], "scale": [3.4, 0.8, 3.4], "rotation": [0, 30, 0],
+         "components": [{"type": "MeshRenderer", "material": {"mainTexture": "Tiles"}}]},
+        {"name": "Bush", "position": [-2.5, 0.6, -1],
+         "components": [{"type": "MeshRenderer", "mesh": "Sphere", "material": {"mainTexture": "Leaves"}}]}]})") +
+           (combine ? R"(, {"name": "Combiner", "components": [
+             {"type": "RuntimeMeshAtlasCombiner", "rootObject": "/House"}]})" : "") + "]}";
+  };
+  std::vector<uint8_t> pictures[2];
+  int batches[2] = {0, 0};
+  for (int combine = 0; combine < 2; ++combine) {
+    auto renderer = MakeRenderer();
+    REQUIRE_GL(renderer);
+    auto world = test::MakeWorld(dir.Path());
+    eng::Textures& store = eng::Textures::Of(*world);
+    auto bricks = checker(180, 90, 60, 230, 210, 190);
+    bricks->Apply(true);  // the GPU's alone from here
+    store.Add("Bricks", bricks);
+    store.Add("Tiles", checker(160, 40, 40, 90, 20, 20));
+    store.Add("Leaves", checker(40, 140, 50, 90, 190, 80));
+    ASSERT_TRUE(test::LoadSceneText(*world, scene(combine == 1)));
+    renderer->Attach(*world);
+    eng::LogCapture log;
+    world->StepFrames(1);
+    if (combine) ASSERT_NE(world->FindByPath("/House_Combined"), nullptr);
+    renderer->Render(*world, kWidth, kHeight);
+    ASSERT_TRUE(eng::ReadPixels(kWidth, kHeight, pictures[combine]));
+    if (combine) ASSERT_TRUE(eng::ReadPixelsToPng("/tmp/skorva-render-test-combined.png", kWidth, kHeight));
+    EXPECT_EQ(log.Count(eng::LogLevel::Warning) + log.Count(eng::LogLevel::Error), 0u);
+    batches[combine] = renderer->LastFrame().meshBatches;
+  }
+  EXPECT_EQ(batches[0], 4);  // ground, walls, roof, bush
+  EXPECT_EQ(batches[1], 2);  // ground, the house
+  int off = 0, houseTexels = 0;
+  for (size_t i = 0; i < pictures[0].size(); i += 4) {
+    int diff = 0;
+    for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(pictures[0][i + c] - pictures[1][i + c]));
+    off += diff > 24;
+    houseTexels += pictures[0][i] > 150 && pictures[0][i + 2] > 120;  // the wall's light squares
+  }
+  EXPECT_GT(houseTexels, 300) << "the house is in view";
+  EXPECT_LT(off, kWidth * kHeight / 100) << "pixels that differ by more than a little";
 }
 
 }  // namespace
