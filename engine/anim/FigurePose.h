@@ -1,8 +1,10 @@
 // FigurePose: poses a primitive figure (children "Body", "Head", "LeftArm", "RightArm", optional
 // "LeftLeg"/"RightLeg" and a "Weapons" child hanging from the right hand) from the Animator on
 // the same object, so a player sees it walk and swing. Limbs swing about their local x axis
-// relative to the rest pose captured at start; missing limbs are skipped. Depends on: core,
-// anim/Animator.
+// relative to the rest pose captured at start, arms and legs about their top end (the shoulder
+// or hip of their primitive); missing limbs are skipped. States named "Dance"
+// and a number (the skin screen's "Dance0", "Dance1", ...) dance: one of three dances by the
+// number. Depends on: core, anim/Animator.
 #pragma once
 
 #include "engine/core/Math.h"
@@ -37,6 +39,9 @@ class FigurePose : public Component {
     Ref<Object> object;
     Vec3 localPosition;
     Quat localRotation;
+    // From the limb's top end (shoulder, hip) to its centre, in the limb's own scaled frame:
+    // arms and legs swing about their top end. Zero for a limb without a primitive.
+    Vec3 hang;
   };
 
   // Swing angles (degrees about local x) and body lift of one state.

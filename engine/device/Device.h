@@ -1,5 +1,6 @@
 // Device: what the game asks of the phone or desktop it runs on: installed memory, internet
-// reachability, the screen sleep time-out, vibration, and opening a link in the browser. One
+// reachability, the screen sleep time-out, vibration, opening a link in the browser, and
+// quitting the application (a request the app's frame loop answers after the frame). One
 // instance per World, reached with Device::Of(world). Cursor lock and visibility live in the
 // input layer (Input::SetCursorLocked/SetCursorVisible), the listener pause in the audio
 // module (world.audio().SetPaused) and the time scale in world.time().timeScale.
@@ -62,11 +63,16 @@ class Device {
   // Whether OpenURL would accept the link.
   static bool IsOpenableUrl(std::string_view url);
 
+  // Asks the application to end once the current frame is done; the frame loop reads it.
+  void Quit() { quitRequested = true; }
+  bool QuitRequested() const { return quitRequested; }
+
  private:
   mutable int memoryMB = -1;
   Reachability reachability = Reachability::NotReachable;
   bool reachabilitySet = false;
   int vibrations = 0;
+  bool quitRequested = false;
   std::function<bool(const std::string&)> urlOpener;
   std::string openerProgram = "xdg-open";
   // Openers started and not yet reaped. Only these are waited for: waiting for any child would

@@ -31,6 +31,7 @@ void AddEngineSystems(World& world) {
   world.AddSystem<TweenSystem>(world);
   world.AddSystem<AnimationSystem>(world);
   world.AddSystem<NavigationSystem>(world);
+  RegisterMaterialLoader(world.assets());
 }
 
 }  // namespace eng
