@@ -20,6 +20,7 @@
 #include "app/Snapshot.h"
 #include "app/TouchControls.h"
 #include "engine/core/World.h"
+#include "engine/device/Device.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyboardBindings.h"
 #include "engine/physics/CharacterController.h"
@@ -277,6 +278,8 @@ int RunGame(const Options& options) {
     }
     followOverlay();
     overlayView.Sync();
+    // The game's own quit (the menu's exit confirmation) ends the run after this frame.
+    if (eng::Device::Of(world).QuitRequested()) running = false;
 
     if (frontend) {
       if (!frontend->Minimized() || !shotsDue.empty()) {
