@@ -30,7 +30,7 @@ namespace eng {
 void FieldTraits<Material>::Load(Material& out, const nlohmann::json& j, FieldContext& ctx) {
   if (!j.is_object()) return ctx.Error("expected a material record");
   for (auto it = j.begin(); it != j.end(); ++it) {
-    ctx.PushField("." + it.key());
+    FieldScope scope(ctx, "." + it.key());
     if (it.key() == "shader")
       FieldTraits<std::string>::Load(out.shader, it.value(), ctx);
     else if (it.key() == "color")
@@ -43,7 +43,6 @@ void FieldTraits<Material>::Load(Material& out, const nlohmann::json& j, FieldCo
       FieldTraits<Vec2>::Load(out.textureScale, it.value(), ctx);
     else
       ctx.Error("unknown field");
-    ctx.PopField();
   }
 }
 
@@ -68,6 +67,9 @@ class MaterialFileContext : public FieldContext {
   }
   Assets& GetAssets() override { return assets; }
   World& GetWorld() override { return assets.GetWorld(); }
+  std::string error;
+
+ private:
   void PushField(const std::string& name) override {
     stack.push_back(where.size());
     where += name;
@@ -76,9 +78,6 @@ class MaterialFileContext : public FieldContext {
     where.resize(stack.back());
     stack.pop_back();
   }
-  std::string error;
-
- private:
   Assets& assets;
   std::string label;
   std::string where;

@@ -34,8 +34,9 @@ TEST(Screens, FromConsentThroughTheMenuIntoPlayAndHomeAgain) {
 0.5 snapshot consent.json
 0.6 click /Canvas/ConsentPanel/Box/OK
 6.0 snapshot menu.json
-# a skin (the second), through the bar to the accessories; the top hat bought
-6.1 click /Canvas/MainPanel/Play
+# PLAY by touch (canvas units); a skin (the second), through the bar to the accessories;
+# the top hat bought
+6.1 tap 400 660
 6.3 click /Canvas/CharacterSelection/Next
 6.4 click /Canvas/CharacterSelection/Select
 11.6 click /Canvas/Customisation/Accessory2
