@@ -1,6 +1,6 @@
 // FigurePose: walk swing, body bob and attack strike for primitive figures, read from the
 // Animator's current state (and the state fading out, so cross-fades ease instead of snapping).
-// Depends on: core, anim/Animator, render/MeshRenderer (the limbs' primitive shapes).
+// Depends on: core, anim/Animator.
 #include "engine/anim/FigurePose.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "engine/anim/Animator.h"
-#include "engine/render/MeshRenderer.h"
 
 namespace eng {
 
@@ -19,22 +18,6 @@ constexpr float kMovingSpeed = 0.1f;  // the controllers' Idle/Walk threshold
 
 constexpr const char* kLimbNames[] = {"Body",    "Head",     "LeftArm", "RightArm",
                                       "LeftLeg", "RightLeg", "Weapons"};
-
-// Half the height of a unit primitive along its own y axis.
-float HalfHeight(PrimitiveMesh mesh) {
-  switch (mesh) {
-    case PrimitiveMesh::Capsule:
-    case PrimitiveMesh::Cylinder:
-      return 1.0f;
-    case PrimitiveMesh::Box:
-    case PrimitiveMesh::Sphere:
-      return 0.5f;
-    case PrimitiveMesh::Plane:
-    case PrimitiveMesh::Quad:
-      break;
-  }
-  return 0;
-}
 
 bool IsMoveState(const AnimatorStateInfo& state) {
   return state.IsName("Walk") || state.IsName("Run");
@@ -68,9 +51,10 @@ void FigurePose::OnStart() {
         found
             ? Rest{Ref<Object>(found), found->transform().localPosition, found->transform().localRotation, {}}
             : Rest{};
+    // A limb is a primitive two units tall in its own scale (a capsule): its top end is one
+    // scaled unit above its centre.
     const bool swingsFromTop = i == kLeftArm || i == kRightArm || i == kLeftLeg || i == kRightLeg;
-    if (const MeshRenderer* shape = found && swingsFromTop ? found->GetComponent<MeshRenderer>() : nullptr)
-      limbs[i].hang = {0, -HalfHeight(shape->mesh) * found->transform().localScale.y, 0};
+    if (found && swingsFromTop) limbs[i].hang = {0, -found->transform().localScale.y, 0};
   }
 }
 

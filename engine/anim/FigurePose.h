@@ -1,8 +1,8 @@
 // FigurePose: poses a primitive figure (children "Body", "Head", "LeftArm", "RightArm", optional
 // "LeftLeg"/"RightLeg" and a "Weapons" child hanging from the right hand) from the Animator on
 // the same object, so a player sees it walk and swing. Limbs swing about their local x axis
-// relative to the rest pose captured at start, arms and legs about their top end (the shoulder
-// or hip of their primitive); missing limbs are skipped. States named "Dance"
+// relative to the rest pose captured at start, arms and legs about their top end (shoulder,
+// hip; a limb is a primitive two units tall in its own scale); missing limbs are skipped. States named "Dance"
 // and a number (the skin screen's "Dance0", "Dance1", ...) dance: one of three dances by the
 // number. Depends on: core, anim/Animator.
 #pragma once
@@ -40,7 +40,7 @@ class FigurePose : public Component {
     Vec3 localPosition;
     Quat localRotation;
     // From the limb's top end (shoulder, hip) to its centre, in the limb's own scaled frame:
-    // arms and legs swing about their top end. Zero for a limb without a primitive.
+    // arms and legs swing about their top end.
     Vec3 hang;
   };
 

@@ -3,7 +3,7 @@
 // quitting the application (a request the app's frame loop answers after the frame). One
 // instance per World, reached with Device::Of(world). Cursor lock and visibility live in the
 // input layer (Input::SetCursorLocked/SetCursorVisible), the listener pause in the audio
-// module (world.audio().SetPaused) and the time scale in world.time().timeScale.
+// module (AudioSystem::Of(world).SetPaused) and the time scale in world.time().timeScale.
 // Depends on: core (World, Log).
 #pragma once
 

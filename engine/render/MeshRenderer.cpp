@@ -1,15 +1,14 @@
 // Registration of the render component types (renderers, camera, light, effects) with their
-// scene-data fields, the skin swap and the material asset loader. Depends on: scene/Registry,
-// scene/Assets, scene/SceneLoader (reading JSON files).
+// scene-data fields, the skin swap and the material asset loader. Depends on: core/Registry,
+// assets (the loader and reading JSON files).
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/render/FollowCamera.h"
 #include "engine/render/Light.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
-#include "engine/scene/SceneLoader.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Registry.h"
 
 template <>
 struct eng::EnumNames<eng::PrimitiveMesh> {
@@ -65,7 +64,6 @@ class MaterialFileContext : public FieldContext {
   void ResolveObject(const std::string& path, std::function<void(Object&)>) override {
     Error("a material cannot name the object " + path);
   }
-  Assets& GetAssets() override { return assets; }
   World& GetWorld() override { return assets.GetWorld(); }
   std::string error;
 
@@ -90,7 +88,7 @@ void RegisterMaterialLoader(Assets& assets) {
   assets.RegisterLoader<Material>([](Assets& a, const std::string& name, std::string& error) {
     auto path = a.Root() / "materials" / (name + ".json");
     std::string label = path.string();
-    auto j = SceneLoader::ReadJson(path, label, error);
+    auto j = ReadJsonFile(path, label, error);
     if (!j) return std::shared_ptr<Material>();
     auto material = std::make_shared<Material>();
     MaterialFileContext ctx(a, label);

@@ -10,13 +10,13 @@
 // dead object. Instantiate remaps targets and object arguments inside the copied tree.
 // The component name "Object" stands for the target object itself, whose one operation is
 // "SetActive" with true or false: scene data switches panels and models on and off directly.
-// Depends on: core (Object, Ref), scene/Registry.
+// Depends on: core (Object, Ref), core/Registry.
 #pragma once
 
 #include <string>
 
 #include "engine/core/Object.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 

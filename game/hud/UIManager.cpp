@@ -16,7 +16,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/Button.h"
@@ -200,7 +200,7 @@ eng::Routine UIManager::PlayAdFiller(float duration, std::function<void()> onCom
   if (eng::Image* image = bar.Get()) image->SetFillAmount(0);
   float t = 0;
   while (t < duration) {
-    t += w->time().deltaTime;
+    t += w->time().deltaTime();
     if (eng::Image* image = bar.Get()) image->SetFillAmount(t / duration);
     co_await eng::NextFrame();
   }
@@ -246,7 +246,7 @@ void UIManager::GrantWatchReward(eng::Ref<WeaponManager> wm, int weaponIndex,
   if (WeaponManager* manager = wm.Get(); manager && weaponIndex >= 0) manager->EquipWeapon(weaponIndex);
   // A negative index names no weapon; storing it would only spoil the stored choice.
   if (weaponIndex >= 0) {
-    eng::Prefs& prefs = world().prefs();
+    eng::Prefs& prefs = eng::Prefs::Of(world());
     prefs.SetInt(prefkeys::kEquippedWeaponIndex, weaponIndex);
     prefs.Save();
   }
@@ -299,13 +299,13 @@ void UIManager::ResumeGame() {
 void UIManager::HomeGame() {
   AudioManager::PlayIfAny("Click");
   world().time().timeScale = 1;
-  world().scenes().LoadScene("MainMenu");
+  eng::SceneManager::Of(world()).LoadScene("MainMenu");
 }
 
 void UIManager::RestartGame() {
   AudioManager::PlayIfAny("Click");
   world().time().timeScale = 1;
-  world().scenes().LoadScene(world().scenes().ActiveSceneIndex());
+  eng::SceneManager::Of(world()).LoadScene(eng::SceneManager::Of(world()).ActiveSceneIndex());
 }
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Image.h"
 #include "game/PrefKeys.h"
@@ -33,7 +33,7 @@ void LoadingManager::OnCreate() {
 }
 
 void LoadingManager::OnStart() {
-  const int consent = world().prefs().GetInt(prefkeys::kConsentAd, prefkeys::kConsentAdDefault);
+  const int consent = eng::Prefs::Of(world()).GetInt(prefkeys::kConsentAd, prefkeys::kConsentAdDefault);
   if (consent == 0 && consentPanal) {
     SetShown(consentPanal, true);
     SetShown(Loading, false);
@@ -64,13 +64,13 @@ eng::Routine LoadingManager::Fill(std::function<void()> actionToRun, bool waitFo
   StopRoutine(run->crossFade);
   run->crossFade = StartRoutine(CrossFadeLoop());
   while (elapsed < fillDuration) {
-    elapsed += world().time().deltaTime;
+    elapsed += world().time().deltaTime();
     if (eng::Image* bar = fillImage.Get()) bar->SetFillAmount(elapsed / fillDuration);
     co_await eng::NextFrame();
   }
   if (waitForScene && !sceneName.empty()) {
     if (actionToRun) actionToRun();
-    std::shared_ptr<eng::AsyncOperation> load = world().scenes().LoadSceneAsync(sceneName);
+    std::shared_ptr<eng::AsyncOperation> load = eng::SceneManager::Of(world()).LoadSceneAsync(sceneName);
     co_await eng::WaitAsync(load);
     // A load that worked replaced this scene, and this routine with it. One that failed was
     // logged by the scene manager, naming the scene; the screen must not stay up for good.
@@ -95,7 +95,7 @@ eng::Routine LoadingManager::CrossFadeLoop() {
       SetAlpha(imageA, run->fadingToA ? a : 1 - a);
       SetAlpha(imageB, run->fadingToA ? 1 - a : a);
       co_await eng::NextFrame();
-      t += world().time().deltaTime;
+      t += world().time().deltaTime();
     }
     run->fadingToA = !run->fadingToA;
   }
@@ -111,7 +111,7 @@ void LoadingManager::OpenPrivacy() {
 
 void LoadingManager::OkAccepted() {
   SetShown(consentPanal, false);
-  world().prefs().SetInt(prefkeys::kConsentAd, 1);
+  eng::Prefs::Of(world()).SetInt(prefkeys::kConsentAd, 1);
   RunWithLoading({}, true, SceneToLoad);
 }
 

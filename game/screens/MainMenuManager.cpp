@@ -6,7 +6,7 @@
 #include "ads/Ads_Manager.h"
 #include "engine/core/World.h"
 #include "engine/device/Device.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/Text.h"
 #include "game/audio/AudioManager.h"
 #include "game/economy/CoinManager.h"

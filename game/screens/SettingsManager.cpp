@@ -3,7 +3,7 @@
 
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/PrefKeys.h"
 #include "game/audio/AudioManager.h"
 
@@ -16,7 +16,7 @@ void SetShown(const eng::Ref<eng::Object>& object, bool shown) {
 }  // namespace
 
 void SettingsManager::OnStart() {
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   ApplyMusic(prefs.GetInt(prefkeys::kMusicState, prefkeys::kMusicStateDefault) == 1);
   ApplySound(prefs.GetInt(prefkeys::kSoundState, prefkeys::kSoundStateDefault) == 1);
 }
@@ -35,26 +35,26 @@ void SettingsManager::ApplySound(bool isOn) {
 
 void SettingsManager::OnMusicOnClicked() {
   ApplyMusic(false);
-  world().prefs().SetInt(prefkeys::kMusicState, 0);
+  eng::Prefs::Of(world()).SetInt(prefkeys::kMusicState, 0);
 }
 
 void SettingsManager::OnMusicOffClicked() {
   ApplyMusic(true);
-  world().prefs().SetInt(prefkeys::kMusicState, 1);
+  eng::Prefs::Of(world()).SetInt(prefkeys::kMusicState, 1);
 }
 
 void SettingsManager::OnSoundOnClicked() {
   ApplySound(false);
-  world().prefs().SetInt(prefkeys::kSoundState, 0);
+  eng::Prefs::Of(world()).SetInt(prefkeys::kSoundState, 0);
 }
 
 void SettingsManager::OnSoundOffClicked() {
   ApplySound(true);
-  world().prefs().SetInt(prefkeys::kSoundState, 1);
+  eng::Prefs::Of(world()).SetInt(prefkeys::kSoundState, 1);
 }
 
 void SettingsManager::Save() {
-  world().prefs().Save();
+  eng::Prefs::Of(world()).Save();
   AudioManager::PlayIfAny("Click");
   object().SetActive(false);
 }

@@ -39,7 +39,7 @@ void AccessorySelectionUI::OnAccessoryButtonClick(int index) {
   }
   run->selectedIndex = index;
   AudioManager::PlayIfAny("Click");
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   const int price = accessories[index].price;
   const int bought = prefs.GetInt(prefkeys::Indexed(prefkeys::kAccessoryBoughtPrefix, index),
                                   prefkeys::kAccessoryBoughtDefault);
@@ -61,7 +61,7 @@ void AccessorySelectionUI::OnBuyButtonClick() {
   const int price = accessories[index].price;
   CoinManager* coins = CoinManager::Instance.Get();
   if (coins && coins->TrySpendCoins(price)) {
-    eng::Prefs& prefs = world().prefs();
+    eng::Prefs& prefs = eng::Prefs::Of(world());
     prefs.SetInt(prefkeys::Indexed(prefkeys::kAccessoryBoughtPrefix, index), 1);
     prefs.SetInt(prefkeys::kSelectedAccessory, index);
     if (PlayerAccessoryManager* preview = playerManager.Get()) preview->ActivateAccessory(index);
@@ -85,8 +85,8 @@ void AccessorySelectionUI::OnBuyButtonClick() {
 
 void AccessorySelectionUI::OnNextButtonClick(const std::string& nextSceneName) {
   AudioManager::PlayIfAny("Click");
-  world().prefs().SetInt(prefkeys::kSelectedAccessory, run->selectedIndex);
-  world().scenes().LoadScene(nextSceneName);
+  eng::Prefs::Of(world()).SetInt(prefkeys::kSelectedAccessory, run->selectedIndex);
+  eng::SceneManager::Of(world()).LoadScene(nextSceneName);
 }
 
 void AccessorySelectionUI::Register() {

@@ -12,7 +12,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/RunState.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 class Button;

@@ -1,8 +1,8 @@
 // ApplySelectedMaterial: the stored skin on a model. See ApplySelectedMaterial.h.
 #include "game/skins/ApplySelectedMaterial.h"
 
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Registry.h"
 #include "game/skins/PlayerAccessoryManager.h"
 
 void ApplySelectedMaterial::OnEnable() {

@@ -6,14 +6,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/PrefKeys.h"
 #include "game/skins/PlayerAccessoryManager.h"
 
 void PlayerAccessoryLoader::OnStart() {
   PlayerAccessoryManager* manager = playerManager.Get();
   if (!manager) return;
-  const int index = world().prefs().GetInt(prefkeys::kSelectedAccessory, prefkeys::kSelectedAccessoryDefault);
+  const int index = eng::Prefs::Of(world()).GetInt(prefkeys::kSelectedAccessory, prefkeys::kSelectedAccessoryDefault);
   if (index < 0) return;
   // An index past this model's list counts as none rather than taking every accessory off.
   if (index >= static_cast<int>(manager->accessories.size())) {

@@ -3,14 +3,14 @@
 
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Registry.h"
 #include "game/PrefKeys.h"
 
 void ApplyStoredSkin(eng::World& world, eng::SkinnedMeshRenderer* skin,
                      const std::vector<std::shared_ptr<eng::Material>>& materials) {
   if (!skin || materials.empty()) return;
-  int index = world.prefs().GetInt(prefkeys::kSelectedCat, prefkeys::kSelectedCatDefault);
+  int index = eng::Prefs::Of(world).GetInt(prefkeys::kSelectedCat, prefkeys::kSelectedCatDefault);
   // A stored index this list does not have (another build's skins, an edited file) wears skin 0.
   if (index < 0 || index >= static_cast<int>(materials.size())) index = 0;
   if (const eng::Material* material = materials[index].get()) skin->SetMaterial(*material);

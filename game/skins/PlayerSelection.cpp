@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/PrefKeys.h"
 #include "game/audio/AudioManager.h"
 #include "game/economy/CoinManager.h"
@@ -32,7 +32,7 @@ void PlayerSelection::OnDisable() {
 }
 
 void PlayerSelection::PrefInitialization() {
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   if (!prefs.HasKey(prefkeys::kSelectedCat)) {
     prefs.SetInt(prefkeys::kSelectedCat, 0);
     for (int i = 0; i < Count(); ++i) prefs.SetInt(prefkeys::Indexed(prefkeys::kCatPrefix, i), 1);
@@ -48,7 +48,7 @@ void PlayerSelection::PrefInitialization() {
 }
 
 void PlayerSelection::CatSkinsCheck() {
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   for (int i = 0; i < Count(); ++i)
     if (prefs.GetInt(prefkeys::Indexed(prefkeys::kCatPrefix, i), prefkeys::kCatDefault) == 0) return;
   prefs.SetInt(prefkeys::kAllCat, 1);
@@ -105,7 +105,7 @@ void PlayerSelection::ShowCharacterByIndex(int index) {
 
 void PlayerSelection::Btn_Select() {
   AudioManager::PlayIfAny("Click");
-  world().prefs().SetInt(prefkeys::kSelectedCat, run->catindex);
+  eng::Prefs::Of(world()).SetInt(prefkeys::kSelectedCat, run->catindex);
   LoadingManager* loading = LoadingManager::Instance.Get();
   if (!loading) return;
   eng::Ref<PlayerSelection> self(this);

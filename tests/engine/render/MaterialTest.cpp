@@ -5,9 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/Engine.h"
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/support/TestWorld.h"
 
@@ -21,18 +22,19 @@ TEST(Materials, AssetsLoadByNameAndABadFileNamesItsProblem) {
   assets.Write("materials/Broken.json", R"({"color": )");
   eng::WorldConfig config;
   config.assetsDir = assets.Path();
-  eng::World world(config);
+  auto owned = eng::CreateWorld(config);
+  eng::World& world = *owned;
 
-  auto gold = world.assets().Load<eng::Material>("Gold");
+  auto gold = eng::Assets::Of(world).Load<eng::Material>("Gold");
   ASSERT_TRUE(gold);
   EXPECT_EQ(gold->shader, "Unlit");
   EXPECT_NEAR(gold->color.g, 0xc1 / 255.0f, 1e-4f);
   EXPECT_EQ(gold->textureScale.x, 2);
-  EXPECT_EQ(world.assets().Load<eng::Material>("Gold"), gold) << "loaded once";
+  EXPECT_EQ(eng::Assets::Of(world).Load<eng::Material>("Gold"), gold) << "loaded once";
   for (auto [name, problem] : {std::pair{"Shiny", "Shiny.json: glow: unknown field"},
                                std::pair{"Broken", "Broken.json"}, std::pair{"Gone", "Gone.json"}}) {
     std::string error;
-    EXPECT_FALSE(world.assets().Load<eng::Material>(name, error));
+    EXPECT_FALSE(eng::Assets::Of(world).Load<eng::Material>(name, error));
     EXPECT_NE(error.find(problem), std::string::npos) << error;
   }
 }
@@ -46,14 +48,14 @@ TEST(Materials, ASkinSwapDressesTheBodyAndTheBonesStillThere) {
     {"name": "LeftArm", "components": [{"type": "MeshRenderer", "material": {"color": "#1e90ff"}}]},
     {"name": "RightArm", "components": [{"type": "MeshRenderer", "material": {"color": "#1e90ff"}}]},
     {"name": "Head", "components": [{"type": "MeshRenderer", "material": {"color": "#ffd7b0"}}]}]}]})"))
-      << world->scenes().LastError();
+      << eng::SceneManager::Of(*world).LastError();
   auto color = [&](const char* limb) {
     return world->FindByPath(std::string("/Figure/") + limb)
         ->GetComponent<eng::MeshRenderer>()
         ->material.color;
   };
   const eng::Color head = color("Head");
-  auto red = world->assets().Load<eng::Material>("SkinRed");  // a shipped skin
+  auto red = eng::Assets::Of(*world).Load<eng::Material>("SkinRed");  // a shipped skin
   ASSERT_TRUE(red);
   auto* body = world->FindByPath("/Figure/Body")->GetComponent<eng::SkinnedMeshRenderer>();
   world->Destroy(world->FindByPath("/Figure/RightArm"));

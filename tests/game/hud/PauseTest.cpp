@@ -22,7 +22,7 @@ class Pause : public ::testing::Test {
  protected:
   void SetUp() override {
     world = test::MakeWorld(dir.Path());
-    ASSERT_TRUE(world->scenes().LoadSceneNow("PlayGround"));
+    ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("PlayGround"));
     world->StepFrames(2, test::kFrame);
     hud = UIManager::Instance.Get();
     ASSERT_TRUE(hud);
@@ -36,7 +36,7 @@ class Pause : public ::testing::Test {
   bool Shown(const std::string& path) { return Find(path)->ActiveInHierarchy(); }
   float TimeScale() { return world->time().timeScale; }
   size_t Clicks() {
-    const auto& s = world->audio().StartedSounds();
+    const auto& s = eng::AudioSystem::Of(*world).StartedSounds();
     return static_cast<size_t>(std::count(s.begin(), s.end(), "click"));
   }
   eng::Object* Player() { return Find("/Player"); }
@@ -52,9 +52,9 @@ TEST_F(Pause, PauseStopsGameTimeUntilResumed) {
   ASSERT_TRUE(Click("/Canvas/PauseButton"));
   EXPECT_EQ(TimeScale(), 0);
   EXPECT_TRUE(Shown("/Canvas/PausePanel"));
-  const double gameTime = world->time().time;
+  const double gameTime = world->time().time();
   world->StepSeconds(3, test::kFrame);
-  EXPECT_EQ(world->time().time, gameTime);
+  EXPECT_EQ(world->time().time(), gameTime);
   EXPECT_TRUE(Shown("/Canvas/CoinEffect")) << "a game-time wait stands still";
   ASSERT_TRUE(Click("/Canvas/PausePanel/Box/Resume"));
   EXPECT_EQ(TimeScale(), 1);
@@ -79,13 +79,13 @@ TEST_F(Pause, EscapePausesAndOnThePausePanelResumes) {
 TEST_F(Pause, MainMenuAndRestartLeaveWithTheTimeScaleBackAtOne) {
   for (auto [button, scene] : {std::pair{"MainMenu", "MainMenu"}, std::pair{"Restart", "PlayGround"}}) {
     SCOPED_TRACE(button);
-    ASSERT_TRUE(world->scenes().LoadSceneNow("PlayGround"));
+    ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("PlayGround"));
     world->StepFrames(1, test::kFrame);
     ASSERT_TRUE(Click("/Canvas/PauseButton"));
     ASSERT_TRUE(Click(std::string("/Canvas/PausePanel/Box/") + button));
     EXPECT_EQ(TimeScale(), 1);
     world->StepFrames(1, test::kFrame);
-    EXPECT_EQ(world->scenes().ActiveSceneName(), scene);
+    EXPECT_EQ(eng::SceneManager::Of(*world).ActiveSceneName(), scene);
     EXPECT_EQ(TimeScale(), 1);
   }
 }

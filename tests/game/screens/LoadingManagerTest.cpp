@@ -32,31 +32,31 @@ TEST(LoadingScreen, FirstRunAsksForConsentOnceThenTheBarLeadsToTheMenu) {
   test::TempDir dir;
   {
     auto world = test::MakeWorld(dir.Path());
-    ASSERT_TRUE(world->scenes().LoadSceneNow("Loading"));
+    ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("Loading"));
     world->StepFrames(2, test::kFrame);
     EXPECT_TRUE(Shown(*world, "/Canvas/ConsentPanel"));
     EXPECT_FALSE(Shown(*world, "/Canvas/LoadingScreen"));
     world->StepSeconds(10, test::kFrame);
-    EXPECT_EQ(world->scenes().ActiveSceneName(), "Loading") << "nothing happens until OK";
+    EXPECT_EQ(eng::SceneManager::Of(*world).ActiveSceneName(), "Loading") << "nothing happens until OK";
 
     ASSERT_TRUE(Find(*world, "/Canvas/ConsentPanel/Box/OK")->GetComponent<eng::Button>()->Click());
-    EXPECT_EQ(world->prefs().GetInt("ConsentAd", -1), 1);
+    EXPECT_EQ(eng::Prefs::Of(*world).GetInt("ConsentAd", -1), 1);
     EXPECT_FALSE(Shown(*world, "/Canvas/ConsentPanel"));
     EXPECT_TRUE(Shown(*world, "/Canvas/LoadingScreen"));
     world->StepSeconds(4.9f, test::kFrame);
-    EXPECT_EQ(world->scenes().ActiveSceneName(), "Loading") << "the bar takes 5 s";
+    EXPECT_EQ(eng::SceneManager::Of(*world).ActiveSceneName(), "Loading") << "the bar takes 5 s";
     world->StepSeconds(0.2f, test::kFrame);
-    EXPECT_EQ(world->scenes().ActiveSceneName(), "MainMenu");
+    EXPECT_EQ(eng::SceneManager::Of(*world).ActiveSceneName(), "MainMenu");
     // Consent is written without a save of its own; quitting saves the store.
-    world->prefs().Save();
+    eng::Prefs::Of(*world).Save();
   }
   auto world = test::MakeWorld(dir.Path());
-  ASSERT_TRUE(world->scenes().LoadSceneNow("Loading"));
+  ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("Loading"));
   world->StepFrames(2, test::kFrame);
   EXPECT_FALSE(Shown(*world, "/Canvas/ConsentPanel"));
   EXPECT_TRUE(Shown(*world, "/Canvas/LoadingScreen")) << "the bar runs at once";
   world->StepSeconds(5.2f, test::kFrame);
-  EXPECT_EQ(world->scenes().ActiveSceneName(), "MainMenu");
+  EXPECT_EQ(eng::SceneManager::Of(*world).ActiveSceneName(), "MainMenu");
 }
 
 // A loading screen of its own, with a 1 s bar (unless the test sets another) and no consent.
@@ -87,7 +87,7 @@ class LoadingBar : public ::testing::Test {
   // An action that notes, when it runs, the scene and whether the screen was up.
   std::function<void()> Note(const std::string& name) {
     return [this, name] {
-      ran.push_back(name + (ScreenUp() ? " up" : " down") + " in " + world->scenes().ActiveSceneName());
+      ran.push_back(name + (ScreenUp() ? " up" : " down") + " in " + eng::SceneManager::Of(*world).ActiveSceneName());
     };
   }
 
@@ -128,7 +128,7 @@ TEST_F(LoadingBar, ARunWithASceneKeepsTheScreenUpThroughTheLoad) {
   EXPECT_TRUE(ScreenUp());
   lm->RunWithLoading(Note("while loading"), false, "");
   world->StepFrames(3, test::kFrame);
-  EXPECT_EQ(world->scenes().ActiveSceneName(), "MainMenu");
+  EXPECT_EQ(eng::SceneManager::Of(*world).ActiveSceneName(), "MainMenu");
   EXPECT_EQ(ran.size(), 1u) << "a call during the load is dropped";
 }
 
@@ -136,7 +136,7 @@ TEST_F(LoadingBar, AFailedLoadTakesTheScreenDownAndLaterBarsStillRun) {
   eng::LogCapture logs;
   lm->RunWithLoading({}, true, "GamePlay");  // not in the build order
   world->StepSeconds(1.2f, test::kFrame);
-  EXPECT_EQ(world->scenes().ActiveSceneName(), "Test");
+  EXPECT_EQ(eng::SceneManager::Of(*world).ActiveSceneName(), "Test");
   EXPECT_EQ(logs.Count(eng::LogLevel::Error), 1u);
   EXPECT_TRUE(logs.Contains(eng::LogLevel::Error, "\"GamePlay\""));
   EXPECT_FALSE(ScreenUp());

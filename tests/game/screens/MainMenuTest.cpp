@@ -19,7 +19,7 @@ class MainMenu : public menutest::Menu {
  protected:
   std::string Balance() { return Find("/Canvas/CoinBar/Coins")->GetComponent<eng::Text>()->GetText(); }
   size_t Clicks() {
-    const auto& s = world->audio().StartedSounds();
+    const auto& s = eng::AudioSystem::Of(*world).StartedSounds();
     return static_cast<size_t>(std::count(s.begin(), s.end(), "click"));
   }
   // Through the skin screen and the accessory screen to the customisation panel's next button.
@@ -67,7 +67,7 @@ TEST_F(MainMenu, ASecondPlayPressDuringTheBarOnlyClicks) {
   ASSERT_TRUE(Click("/Canvas/ModeSelection/GamePlay2"));
   EXPECT_EQ(Clicks(), clicks + 1);
   world->StepSeconds(4.3f, test::kFrame);
-  EXPECT_EQ(world->scenes().ActiveSceneName(), "PlayGround");
+  EXPECT_EQ(eng::SceneManager::Of(*world).ActiveSceneName(), "PlayGround");
 }
 
 TEST_F(MainMenu, ExitAsksFirstAndYesQuits) {

@@ -23,8 +23,8 @@ class Menu : public ::testing::Test {
     world = test::MakeWorld(dir.Path());
     ads = std::make_unique<test::AdsHarness>(*world);
     BeforeLoad();
-    ASSERT_TRUE(world->scenes().LoadSceneNow("Loading"));
-    ASSERT_TRUE(world->scenes().LoadSceneNow("MainMenu"));
+    ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("Loading"));
+    ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("MainMenu"));
     world->StepFrames(2, test::kFrame);
   }
   // Stored values a test wants in place before the menu starts.
@@ -45,7 +45,7 @@ class Menu : public ::testing::Test {
     auto* b = o ? o->GetComponent<eng::Button>() : nullptr;
     return b && b->Click();
   }
-  eng::Prefs& Prefs() { return world->prefs(); }
+  eng::Prefs& Prefs() { return eng::Prefs::Of(*world); }
   // Steps past a full loading bar (5 s) and the frame after it.
   void PastTheBar() { world->StepSeconds(5.1f, test::kFrame); }
 

@@ -67,7 +67,7 @@ TEST_F(Settings, ClicksApplyAndStoreAndOnlySaveMakesThemDurable) {
   eng::Prefs saved(dir.Path());
   EXPECT_EQ(saved.GetInt("MusicState", -1), 1);
   EXPECT_EQ(saved.GetInt("SoundState", -1), 0);
-  EXPECT_EQ(world->audio().StartedSounds().back(), "click") << "the save clicks (sound is off: heard at 0)";
+  EXPECT_EQ(eng::AudioSystem::Of(*world).StartedSounds().back(), "click") << "the save clicks (sound is off: heard at 0)";
 
   // Reopened in the same scene: not applied again, and the buttons keep the last choice.
   AudioManager::Instance->SetMusicVolume(0.55f);

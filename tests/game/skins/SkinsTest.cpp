@@ -13,7 +13,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/ui/Text.h"
 #include "game/economy/CoinManager.h"
 #include "game/screens/LoadingManager.h"
@@ -33,7 +33,7 @@ std::string At(const char* root, const std::string& rest) {
 
 eng::Color SkinColor(eng::World& world, int skin) {
   static const char* const names[] = {"SkinBlue", "SkinRed", "SkinGreen", "SkinPurple"};
-  return world.assets().Load<eng::Material>(names[skin])->color;
+  return eng::Assets::Of(world).Load<eng::Material>(names[skin])->color;
 }
 
 eng::Color ColorOf(eng::Object* limb) {
@@ -156,15 +156,15 @@ TEST_F(SkinsStored, ASkinOutsideTheListOpensAndWearsSkinZero) {
 TEST(SkinsEmpty, ScreensWithEmptyListsDoNothing) {
   test::TempDir dir;
   auto world = test::MakeWorld(dir.Path());
-  world->prefs().SetInt("selectedcat", 2);
-  world->prefs().SetInt("SelectedAccessory", 1);
+  eng::Prefs::Of(*world).SetInt("selectedcat", 2);
+  eng::Prefs::Of(*world).SetInt("SelectedAccessory", 1);
   ASSERT_TRUE(test::LoadSceneText(*world, R"({"objects": [
     {"name": "Managers", "components": [{"type": "CoinManager"}]},
     {"name": "Skins", "components": [{"type": "PlayerSelection"}]},
     {"name": "Model", "components": [{"type": "PlayerAccessoryManager"}, {"type": "PlayerAccessoryLoader",
       "playerManager": "/Model"}, {"type": "ApplySelectedMaterial"}]},
     {"name": "Accessories", "components": [{"type": "AccessorySelectionUI", "playerManager": "/Model"}]}]})"))
-      << world->scenes().LastError();
+      << eng::SceneManager::Of(*world).LastError();
   eng::LogCapture logs;
   world->StepFrames(2, test::kFrame);
   auto* skins = world->FindByPath("/Skins")->GetComponent<PlayerSelection>();
@@ -175,7 +175,7 @@ TEST(SkinsEmpty, ScreensWithEmptyListsDoNothing) {
   accessories->OnBuyButtonClick();
   world->StepFrames(2, test::kFrame);
   EXPECT_EQ(accessories->run->selectedIndex, -1);
-  EXPECT_EQ(world->prefs().GetInt("SelectedAccessory", -9), 1) << "nothing chosen on an empty screen";
+  EXPECT_EQ(eng::Prefs::Of(*world).GetInt("SelectedAccessory", -9), 1) << "nothing chosen on an empty screen";
   EXPECT_EQ(CoinManager::Instance->Coins(), 1000);
   EXPECT_EQ(logs.Count(eng::LogLevel::Error), 0u);
 }
@@ -270,11 +270,11 @@ TEST_P(PlayerLooks, ThePlayerWearsTheStoredChoice) {
   const Worn& w = GetParam();
   test::TempDir dir;
   auto world = test::MakeWorld(dir.Path());
-  world->prefs().SetInt("selectedcat", w.skin);
-  world->prefs().SetInt("SelectedAccessory", w.accessory);
-  ASSERT_TRUE(world->scenes().LoadSceneNow("Loading"));
+  eng::Prefs::Of(*world).SetInt("selectedcat", w.skin);
+  eng::Prefs::Of(*world).SetInt("SelectedAccessory", w.accessory);
+  ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("Loading"));
   eng::LogCapture logs;
-  ASSERT_TRUE(world->scenes().LoadSceneNow(w.scene));
+  ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow(w.scene));
   world->StepFrames(2, test::kFrame);
   // An accessory this player does not have is bad stored data: said once, and none put on.
   EXPECT_EQ(logs.Contains(eng::LogLevel::Warning, "\"SelectedAccessory\""), w.accessory >= 4);
