@@ -97,6 +97,10 @@ def scene():
             if KEPT_EXTRAS[o["name"]]:
                 o["position"] = KEPT_EXTRAS[o["name"]]
             kept.append(o)
+    # No intro here to show the character button at its end: it is there from the start.
+    for child in hud_children:
+        if child["name"] == "CharacterButton":
+            child.pop("active", None)
     pause_children, pause_fields = pg.pause_hud()
     hud_fields.update(pause_fields)
     shared = pg.build(player, camera, hud_children + pause_children, hud_fields,

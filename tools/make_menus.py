@@ -9,7 +9,8 @@
   us, the 300-coin video), the skin screen (four skins), the customisation panel with the
   accessory screen (four accessories, the first free), the mode panel (PlayGround and
   GamePlay2), the settings panel, and a LoadingManager with no scene of its own for the bars.
-The figures are the player template's own limbs, so they look like the player in play.
+The figures are the limbs of the player template's first character, so they look like the player in
+play.
 UI helpers come from tools/make_playground.py. Run from the repository root; the output is
 committed."""
 import copy
@@ -47,17 +48,21 @@ def figure(name, path, pos, yaw=0, skin=None, accessories=False, dance=False, ap
     skin dances; apply_skin: it wears the stored skin whenever it is shown."""
     with open("assets/templates/Player.json") as f:
         t = json.load(f)
+    # The first character's model: the one every play scene starts with.
+    switcher = next(c for c in t["components"] if c["type"] == "CharacterSwitcher")
+    model_path = switcher["players"][0]["model"]
+    model = next(c for c in t["children"] if "/Player/" + c["name"] == model_path)
 
     def rename(v):
-        if isinstance(v, str) and (v == "/Player" or v.startswith("/Player/")):
-            return path + v[len("/Player"):]
+        if isinstance(v, str) and (v == model_path or v.startswith(model_path + "/")):
+            return path + v[len(model_path):]
         if isinstance(v, list):
             return [rename(x) for x in v]
         if isinstance(v, dict):
             return {k: rename(x) for k, x in v.items() if k not in ("tag", "layer")}
         return v
 
-    limbs = [rename(c) for c in t["children"] if c["name"] in LIMBS]
+    limbs = [rename(c) for c in model["children"] if c["name"] in LIMBS]
     # Stands with its lowest limb on `pos`: the template's limbs rise from wherever its feet are.
     half = {"Capsule": 1.0, "Cylinder": 1.0, "Box": 0.5, "Sphere": 0.5}
     lowest = min(l["position"][1] - half[l["components"][0]["mesh"]] * l.get("scale", [1, 1, 1])[1] for l in limbs)
@@ -70,7 +75,7 @@ def figure(name, path, pos, yaw=0, skin=None, accessories=False, dance=False, ap
     components = [{"type": "FigurePose"}]
     if dance:
         components.insert(0, {"type": "Animator", "controller": "SkinDance"})
-    manager = next(c for c in t["components"] if c["type"] == "PlayerAccessoryManager")
+    manager = next(c for c in model["components"] if c["type"] == "PlayerAccessoryManager")
     if accessories:
         components.append(rename(manager))
     if apply_skin:

@@ -1,6 +1,6 @@
 // FigurePose: walk swing, body bob and attack strike for primitive figures, read from the
-// Animator's current state (and the state fading out, so cross-fades ease instead of snapping).
-// Depends on: core, anim/Animator.
+// Animator's current state (and the state fading out, so cross-fades ease instead of snapping),
+// and the skin screen's dances. Depends on: core, anim/Animator, anim/Avatar.
 #include "engine/anim/FigurePose.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/Avatar.h"
 
 namespace eng {
 
@@ -15,9 +16,6 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kMovingSpeed = 0.1f;  // the controllers' Idle/Walk threshold
-
-constexpr const char* kLimbNames[] = {"Body",    "Head",     "LeftArm", "RightArm",
-                                      "LeftLeg", "RightLeg", "Weapons"};
 
 bool IsMoveState(const AnimatorStateInfo& state) {
   return state.IsName("Walk") || state.IsName("Run");
@@ -40,22 +38,38 @@ int DanceOf(const AnimatorStateInfo& state) {
 }  // namespace
 
 void FigurePose::OnStart() {
+  auto* animator = GetComponent<Animator>();
+  Bind(animator ? animator->avatar : nullptr);
+}
+
+void FigurePose::Bind(const std::shared_ptr<const Avatar>& avatar) {
+  for (Rest& rest : run->limbs)
+    if (Object* o = rest.object.Get()) {
+      o->transform().localPosition = rest.localPosition;
+      o->transform().localRotation = rest.localRotation;
+    }
   for (int i = 0; i < kLimbCount; ++i) {
     Object* found = nullptr;
-    for (Object* child : object().Children())
-      if (child->name == kLimbNames[i]) {
-        found = child;
-        break;
-      }
-    limbs[i] =
-        found
-            ? Rest{Ref<Object>(found), found->transform().localPosition, found->transform().localRotation, {}}
-            : Rest{};
+    if (avatar) {
+      found = object().Find(avatar->PathOf(kLimbNames[i]));
+    } else {
+      for (Object* child : object().Children())
+        if (child->name == kLimbNames[i]) {
+          found = child;
+          break;
+        }
+    }
+    Rest& rest = run->limbs[i];
+    rest = found ? Rest{Ref<Object>(found), found->transform().localPosition,
+                        found->transform().localRotation, {}}
+                 : Rest{};
     // A limb is a primitive two units tall in its own scale (a capsule): its top end is one
     // scaled unit above its centre.
     const bool swingsFromTop = i == kLeftArm || i == kRightArm || i == kLeftLeg || i == kRightLeg;
-    if (found && swingsFromTop) limbs[i].hang = {0, -found->transform().localScale.y, 0};
+    if (found && swingsFromTop) rest.hang = {0, -found->transform().localScale.y, 0};
   }
+  run->avatar = avatar;
+  run->bound = true;
 }
 
 FigurePose::Pose FigurePose::PoseOf(const AnimatorStateInfo& state, bool moving) const {
@@ -104,7 +118,10 @@ FigurePose::Pose FigurePose::PoseOf(const AnimatorStateInfo& state, bool moving)
 
 void FigurePose::OnLateUpdate() {
   auto* animator = GetComponent<Animator>();
-  if (!animator || !animator->controller) return;
+  if (!animator) return;
+  // The avatar was swapped (another character became current): pose the new model.
+  if (!run->bound || run->avatar.lock() != animator->avatar) Bind(animator->avatar);
+  if (!animator->controller) return;
   AnimatorStateInfo current = animator->GetCurrentAnimatorStateInfo();
   if (current.name.empty()) return;
 
@@ -120,7 +137,8 @@ void FigurePose::OnLateUpdate() {
             mix(from.leftLeg, pose.leftLeg), mix(from.rightLeg, pose.rightLeg), mix(from.lift, pose.lift)};
   }
 
-  auto swing = [this](int limb, float degrees) {
+  const Rest* limbs = run->limbs;
+  auto swing = [limbs](int limb, float degrees) {
     const Rest& rest = limbs[limb];
     Object* o = rest.object.Get();
     if (!o) return;
@@ -130,7 +148,7 @@ void FigurePose::OnLateUpdate() {
     const Vec3 top = rest.localPosition - rest.localRotation * rest.hang;
     o->transform().localPosition = top + turned * rest.hang;
   };
-  auto lift = [this](int limb, float height) {
+  auto lift = [limbs](int limb, float height) {
     if (Object* o = limbs[limb].object.Get())
       o->transform().localPosition = limbs[limb].localPosition + Vec3::Up() * height;
   };

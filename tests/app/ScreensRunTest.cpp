@@ -73,8 +73,8 @@ TEST(Screens, FromConsentThroughTheMenuIntoPlayAndHomeAgain) {
 
   json play = ReadJson(work.Path() / "play.json");
   EXPECT_EQ(play["scene"], "PlayGround");
-  EXPECT_EQ(Active(play, "/Player/Head/TopHat"), "active");
-  EXPECT_EQ(Active(play, "/Player/Head/Cap"), "inactive");
+  EXPECT_EQ(Active(play, "/Player/Brawler/Head/TopHat"), "active");
+  EXPECT_EQ(Active(play, "/Player/Brawler/Head/Cap"), "inactive");
   EXPECT_EQ(Label(play, "/Canvas/CoinBar/Coins"), "$ 750");
 
   json paused = ReadJson(work.Path() / "paused.json");

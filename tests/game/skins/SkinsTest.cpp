@@ -15,6 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/assets/Assets.h"
 #include "engine/ui/Text.h"
+#include "game/characters/CharacterSwitcher.h"
 #include "game/economy/CoinManager.h"
 #include "game/screens/LoadingManager.h"
 #include "game/skins/AccessorySelectionUI.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr const char* kScreen = "/Canvas/CharacterSelection";
 constexpr const char* kCustom = "/Canvas/Customisation";
 constexpr int kSkins = 4;
+constexpr const char* kCharacters[] = {"Brawler", "Runner", "Tank"};
 
 std::string At(const char* root, const std::string& rest) {
   return std::string(root) + "/" + rest;
@@ -256,7 +258,8 @@ TEST_F(Skins, TheBalanceDoublerAndTheUnbuiltSceneAreBoundToNoShippedButton) {
   }
 }
 
-// The player of both play scenes wears the stored skin and accessory.
+// The player of both play scenes wears the stored skin and accessory, on whichever character is
+// shown: the first at the start, and each one the player switches to.
 struct Worn {
   const char* scene;
   int skin, accessory;
@@ -266,7 +269,7 @@ struct Worn {
 
 class PlayerLooks : public ::testing::TestWithParam<Worn> {};
 
-TEST_P(PlayerLooks, ThePlayerWearsTheStoredChoice) {
+TEST_P(PlayerLooks, EveryCharacterWearsTheStoredChoice) {
   const Worn& w = GetParam();
   test::TempDir dir;
   auto world = test::MakeWorld(dir.Path());
@@ -276,14 +279,30 @@ TEST_P(PlayerLooks, ThePlayerWearsTheStoredChoice) {
   eng::LogCapture logs;
   ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow(w.scene));
   world->StepFrames(2, test::kFrame);
-  // An accessory this player does not have is bad stored data: said once, and none put on.
-  EXPECT_EQ(logs.Contains(eng::LogLevel::Warning, "\"SelectedAccessory\""), w.accessory >= 4);
-  for (const char* limb : {"/Player/Body", "/Player/LeftArm", "/Player/RightArm"})
-    EXPECT_EQ(ColorOf(world->FindByPath(limb)), SkinColor(*world, w.skinShown)) << limb;
-  for (const char* accessory : {"Cap", "Glasses", "TopHat", "Crown"})
-    EXPECT_EQ(world->FindByPath(std::string("/Player/Head/") + accessory)->ActiveSelf(),
-              std::string(accessory) == w.accessoryShown)
-        << accessory;
+  auto* switcher = world->FindByPath("/Player")->GetComponent<CharacterSwitcher>();
+  ASSERT_NE(switcher, nullptr);
+  // Tank, then back to Brawler: a model shown again keeps what it wore.
+  for (int character : {0, 2, 1, 0}) {
+    switcher->SwitchCharacter(character);
+    world->StepFrames(2, test::kFrame);
+    const std::string model = std::string("/Player/") + kCharacters[character];
+    SCOPED_TRACE(model);
+    ASSERT_TRUE(world->FindByPath(model)->ActiveInHierarchy());
+    for (const char* limb : {"Body", "LeftArm", "RightArm"})
+      EXPECT_EQ(ColorOf(world->FindByPath(model + "/" + limb)), SkinColor(*world, w.skinShown)) << limb;
+    for (const char* accessory : {"Cap", "Glasses", "TopHat", "Crown"})
+      EXPECT_EQ(world->FindByPath(model + "/Head/" + accessory)->ActiveSelf(),
+                std::string(accessory) == w.accessoryShown)
+          << accessory;
+  }
+  // An accessory no character has is bad stored data: said once per character shown, none put on.
+  const auto& lines = logs.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const eng::LogCapture::Line& l) {
+                            return l.level == eng::LogLevel::Warning &&
+                                   l.text.find("\"SelectedAccessory\"") != std::string::npos;
+                          }),
+            w.accessory >= 4 ? 3 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
