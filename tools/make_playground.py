@@ -528,7 +528,7 @@ def extras_for_play():
                         "sizeDelta": [420, 96]}, [{"type": "Image", "color": "#00000080"}], [
             ui("SpeedText", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
                [{"type": "Text", "text": "Speed : 2", "fontSize": 52, "color": "#ffffff"}])]),
-        ui("StartMessage", {"anchoredPosition": [0, 300], "sizeDelta": [1100, 140]},
+        ui("StartMessage", {"anchoredPosition": [0, 300], "sizeDelta": [1340, 140]},
            [{"type": "Image", "color": "#1d3557cc"}],
            [label("Buy workers on the road, they earn coins in your base!", 46)], active=False),
         # The HUD binds this button itself, once, when it is created.
