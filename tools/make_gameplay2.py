@@ -3,7 +3,7 @@
 valley between two cliffs with a river along its east side, the worker road running its whole
 length on the west side, the base turned to face the road in the middle, the houses at the
 southern end, two stealers with their bases east of the base and a melee enemy by the enemy
-house. The managers, the player, its camera, the HUD (pause, settings and return home
+house. Trees, rocks, the road and the roofs are combined groups, as in PlayGround. The managers, the player, its camera, the HUD (pause, settings and return home
 included), the speed shop and the weapon pickup are PlayGround's own, from
 tools/make_playground.py, so every improvement to those reaches both scenes; only the layout
 is this file's. Run from the repository root; the output is committed."""
@@ -13,7 +13,7 @@ import make_playground as pg
 
 # Objects of PlayGround's layout that this scene lays out again in its own way.
 REPLACED = {"Road", "RoadLineA", "RoadPoints", "MidVolume", "Base", "BaseArea", "HouseA", "HouseARoof", "HouseB",
-            "HouseBRoof"}
+            "HouseBRoof", "Roofs"}
 REPLACED_PREFIXES = ("Tree", "Rock")
 KEPT_EXTRAS = {"SpeedShopZone": [-6, 0, 22], "HammerPickup": [-6, 0, -22], "Speed": None}
 
@@ -34,19 +34,20 @@ def valley():
              pg.box("RiverBank", [17.6, 0.35, 0], [0.6, 0.7, 86], "#9aa3ad")]
     cliffs = [cliff("WestCliff", -24, 0, 6, 96), cliff("EastCliff", 24, 0, 6, 96),
               cliff("NorthCliff", 0, 45, 54, 6, "#b89b7a"), cliff("SouthCliff", 0, -45, 54, 6, "#b89b7a")]
-    trees = [pg.tree(i, x, z, 1.0 + 0.15 * (i % 3)) for i, (x, z) in enumerate(
-        [(-18, 30), (-18, 14), (-18, -6), (-18, -26), (15, 38), (15, 8), (15, -8), (-8, 40), (4, 41), (-17, -40)])]
-    rocks = [pg.rock(i, x, z, s) for i, (x, z, s) in enumerate(
-        [(6, 14, 1.1), (-8, -12, 0.9), (14, -2, 1.2), (-2, 36, 0.8), (2, -24, 1.0)])]
-    return cliffs + river + trees + rocks
+    trees = pg.combined_group("Trees", [pg.tree(i, x, z, 1.0 + 0.15 * (i % 3)) for i, (x, z) in enumerate(
+        [(-18, 30), (-18, 14), (-18, -6), (-18, -26), (15, 38), (15, 8), (15, -8), (-8, 40), (4, 41), (-17, -40)])])
+    rocks = pg.combined_group("Rocks", [pg.rock(i, x, z, s) for i, (x, z, s) in enumerate(
+        [(6, 14, 1.1), (-8, -12, 0.9), (14, -2, 1.2), (-2, 36, 0.8), (2, -24, 1.0)])])
+    return cliffs + river + [trees, rocks]
 
 
 def road_and_base():
     """The road along the west side (walkers go north to south), the base turned a quarter so
     its pads face the road, and the volumes the economy needs."""
     return [
-        pg.box("Road", [-13, 0.02, 0], [4.4, 0.04, 84], "#8d8d96", collider=False),
-        pg.box("RoadLineA", [-13, 0.05, 0], [0.18, 0.01, 82], "#f7f7f7", collider=False, shader="Unlit"),
+        pg.combined_group("Road", [
+            pg.prim("Asphalt", "Box", [-13, 0.02, 0], [4.4, 0.04, 84], "#8d8d96", texture="road"),
+            pg.prim("RoadLineA", "Box", [-13, 0.05, 0], [0.18, 0.01, 82], "#f7f7f7", texture="road_marking")]),
         {"name": "RoadPoints", "children": [
             {"name": "Start", "position": [-13, 0, 38]}, {"name": "Mid", "position": [-13, 0, 0]},
             {"name": "End", "position": [-13, 0, -38]}, {"name": "BasePoint", "position": [-6.5, 0, 0]}]},
@@ -68,10 +69,12 @@ def enemies_and_houses():
     stealer_a_patrol = [(12, -12), (16, -24), (4, -20), (4, -6)]
     stealer_b_patrol = [(12, 28), (16, 36), (4, 34), (5, 2)]
     guard_patrol = [(4, -26), (16, -26), (16, -40), (4, -40)]
-    houses = [pg.box("HouseA", [-4, 2, -34], [6, 4, 6], "#f2c14e"),
-              pg.box("HouseARoof", [-4, 4.6, -34], [6.6, 1.2, 6.6], "#d9534f", collider=False),
-              pg.box("HouseB", [10, 2, -34], [6, 4, 6], "#9b7ede"),
-              pg.box("HouseBRoof", [10, 4.6, -34], [6.6, 1.2, 6.6], "#5a4fcf", collider=False)]
+    houses = [pg.optimized(pg.box("HouseA", [-4, 2, -34], [6, 4, 6], "#f2c14e")),
+              pg.optimized(pg.box("HouseB", [10, 2, -34], [6, 4, 6], "#9b7ede")),
+              pg.combined_group("Roofs", [
+                  pg.prim("HouseARoof", "Box", [-4, 4.6, -34], [6.6, 1.2, 6.6], "#d9534f", texture="roof_tiles_red"),
+                  pg.prim("HouseBRoof", "Box", [10, 4.6, -34], [6.6, 1.2, 6.6], "#5a4fcf",
+                          texture="roof_tiles_blue")])]
     return houses + [
         pg.enemy_base("EnemyBaseA", 12, -16, "#b03a2e", [-2.5, 0, 2.5]),
         pg.enemy_base("EnemyBaseB", 12, 24, "#7d3c98", [-2.5, 0, 2.5]),

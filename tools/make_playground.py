@@ -5,6 +5,10 @@ player with its camera rig, the HUD, a speed shop zone and a weapon pickup, two 
 their enemy bases, a melee enemy guarding the enemy house, the player's house and the enemy
 house with their entrance triggers, lock objects and timer labels, and a marked stolen worker
 in the enemy house's base.
+The trees, rocks, road (with its marking) and roofs are combined groups: textured with
+assets/textures (tools/make_textures.py), each becomes one object on one atlas on its first
+frame. Houses, enemy bases and the figures (their templates) carry an AutoOptimizer, which
+the scene's AutoLODManager switches down far from the player.
 Enemies and the marked worker are copies of assets/templates (Stealer, MeleeEnemy,
 PlacedWorker) written out in full, because a scene entry cannot change a template's component
 fields: rerun this after editing those templates.
@@ -25,12 +29,26 @@ def box(name, pos, size, color, collider=True, layer=None, rot=None, shader="Sta
         o["components"] += extra
     return o
 
-def prim(name, mesh, pos, scale, color, rot=None, shadows="On"):
+def prim(name, mesh, pos, scale, color, rot=None, shadows="On", texture=None):
+    """A primitive; with a texture (assets/textures, made by tools/make_textures.py, which
+    carries the colour) its material is white, as the atlas of a combined group will be."""
+    material = {"color": "#ffffff", "mainTexture": texture} if texture else {"color": color}
     o = {"name": name, "position": pos, "scale": scale,
          "components": [{"type": "MeshRenderer", "mesh": mesh, "shadowCastingMode": shadows,
-                         "material": {"color": color}}]}
+                         "material": material}]}
     if rot:
         o["rotation"] = rot
+    return o
+
+def combined_group(name, children):
+    """Static scenery drawn as one object: on its first frame the group's textured meshes merge
+    into "<name>_Combined" on one atlas. Colliders stay on the (untextured) group members."""
+    return {"name": name, "components": [{"type": "RuntimeMeshAtlasCombiner", "rootObject": f"/{name}"}],
+            "children": children}
+
+def optimized(o):
+    """Scenery switched off when the player is far from it (the scene's AutoLODManager)."""
+    o.setdefault("components", []).append({"type": "AutoOptimizer"})
     return o
 
 def from_template(template, name, pos, rot=None, fields=None, children=()):
@@ -65,13 +83,13 @@ def from_template(template, name, pos, rot=None, fields=None, children=()):
 
 def tree(i, x, z, s=1.0):
     return {"name": f"Tree{i}", "position": [x, 0, z], "children": [
-        prim("Trunk", "Cylinder", [0, 1.0 * s, 0], [0.45 * s, 1.0 * s, 0.45 * s], "#8a5a33"),
-        prim("Crown", "Sphere", [0, 2.9 * s, 0], [2.6 * s, 2.4 * s, 2.6 * s], "#3fae4a"),
-        prim("Top", "Sphere", [0, 4.0 * s, 0], [1.6 * s, 1.5 * s, 1.6 * s], "#5cc95a")],
+        prim("Trunk", "Cylinder", [0, 1.0 * s, 0], [0.45 * s, 1.0 * s, 0.45 * s], "#8a5a33", texture="bark"),
+        prim("Crown", "Sphere", [0, 2.9 * s, 0], [2.6 * s, 2.4 * s, 2.6 * s], "#3fae4a", texture="leaves"),
+        prim("Top", "Sphere", [0, 4.0 * s, 0], [1.6 * s, 1.5 * s, 1.6 * s], "#5cc95a", texture="leaves_light")],
         "components": [{"type": "BoxCollider", "center": [0, 1.0 * s, 0], "size": [0.6 * s, 2.0 * s, 0.6 * s]}]}
 
 def rock(i, x, z, s):
-    return prim(f"Rock{i}", "Sphere", [x, 0.2 * s, z], [1.4 * s, 0.8 * s, 1.1 * s], "#9aa3ad")
+    return prim(f"Rock{i}", "Sphere", [x, 0.2 * s, z], [1.4 * s, 0.8 * s, 1.1 * s], "#9aa3ad", texture="rock")
 
 def slot(i):
     n = f"Slot{i}"
@@ -156,8 +174,9 @@ def build(player=None, camera=None, hud_children=(), hud_fields=None, extras=())
         {"name": "Ground", "layer": "Ground", "components": [
             {"type": "MeshCollider", "plane": True, "planeSize": 90}], "children": [
             prim("Grass", "Plane", [0, 0, 0], [9, 1, 9], "#7ccf5b", shadows="Off")]},
-        box("Road", [0, 0.02, 12], [62, 0.04, 4.4], "#8d8d96", collider=False),
-        box("RoadLineA", [0, 0.05, 12], [60, 0.01, 0.18], "#f7f7f7", collider=False, shader="Unlit"),
+        combined_group("Road", [prim("Asphalt", "Box", [0, 0.02, 12], [62, 0.04, 4.4], "#8d8d96", texture="road"),
+                                prim("RoadLineA", "Box", [0, 0.05, 12], [60, 0.01, 0.18], "#f7f7f7",
+                                     texture="road_marking")]),
         {"name": "RoadPoints", "children": [
             {"name": "Start", "position": [-28, 0, 12]}, {"name": "Mid", "position": [0, 0, 12]},
             {"name": "End", "position": [28, 0, 12]}, {"name": "BasePoint", "position": [0, 0, 4.5]}]},
@@ -175,14 +194,19 @@ def build(player=None, camera=None, hud_children=(), hud_fields=None, extras=())
     ]
     trees = [(-36, -30), (-30, -36), (-38, -10), (-36, 28), (-26, 34), (34, 30), (38, 8), (36, -28), (26, -36),
              (-12, -32), (12, -34), (0, -38), (-38, 0), (38, -12), (20, 34), (-18, 36)]
-    objects += [tree(i, x, z, 1.0 + 0.15 * (i % 3)) for i, (x, z) in enumerate(trees)]
+    objects.append(combined_group("Trees", [tree(i, x, z, 1.0 + 0.15 * (i % 3)) for i, (x, z) in enumerate(trees)]))
     rocks = [(-20, -20, 1.2), (22, -18, 1.0), (-24, 22, 0.8), (18, 24, 1.3), (-6, -26, 0.9)]
-    objects += [rock(i, x, z, s) for i, (x, z, s) in enumerate(rocks)]
+    objects.append(combined_group("Rocks", [rock(i, x, z, s) for i, (x, z, s) in enumerate(rocks)]))
     objects += [
-        box("HouseA", [-30, 2, -22], [6, 4, 6], "#f2c14e", extra=None),
-        box("HouseARoof", [-30, 4.6, -22], [6.6, 1.2, 6.6], "#d9534f", collider=False),
-        box("HouseB", [30, 2, -22], [6, 4, 6], "#9b7ede"),
-        box("HouseBRoof", [30, 4.6, -22], [6.6, 1.2, 6.6], "#5a4fcf", collider=False),
+        optimized(box("HouseA", [-30, 2, -22], [6, 4, 6], "#f2c14e", extra=None)),
+        optimized(box("HouseB", [30, 2, -22], [6, 4, 6], "#9b7ede")),
+        combined_group("Roofs", [
+            prim("HouseARoof", "Box", [-30, 4.6, -22], [6.6, 1.2, 6.6], "#d9534f", texture="roof_tiles_red"),
+            prim("HouseBRoof", "Box", [30, 4.6, -22], [6.6, 1.2, 6.6], "#5a4fcf", texture="roof_tiles_blue")]),
+        # Distances from the player: beyond 55 m scenery and figures switch off, inside 45 m back
+        # on; the play area's far corners are out of the camera's view at that range.
+        {"name": "LOD", "components": [
+            {"type": "AutoLODManager", "player": "/Player", "mediumDistance": 45, "farDistance": 55}]},
     ]
     objects.append({"name": "Managers", "components": [
         {"type": "CoinManager"}, {"type": "AudioManager", "sounds": sounds}]})
@@ -229,7 +253,7 @@ def points(name, spots):
 
 def enemy_base(name, x, z, color, drops):
     """A stealer's base: a coloured floor, a sign and the drop points, used in turn."""
-    return {"name": name, "position": [x, 0, z], "children": [
+    return {"name": name, "position": [x, 0, z], "components": [{"type": "AutoOptimizer"}], "children": [
         prim("Floor", "Box", [0, 0.04, 0], [8, 0.06, 5], color, shadows="Off"),
         {"name": "Sign", "position": [0, 0.6, 2.8], "components": [
             {"type": "Text", "text": "ENEMY BASE", "worldSpace": True, "fontSize": 70, "color": "#ffffff"}]}] +

@@ -1,7 +1,8 @@
 // The shipped PlayGround with its real templates, headless: a stolen worker taken back and
 // earning again (plain, by the button; marked, through the filler, with a character switch on
 // the way), a take-back with no carry point that changes nothing even on a full base, the
-// character shop and its reward tab, the VIP base, and the intro on the first run only.
+// character shop and its reward tab, the VIP base, the intro on the first run only, and the
+// combined scenery with the figures switched off far from the player.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,7 +17,9 @@
 #include "engine/input/Input.h"
 #include "engine/nav/Navigation.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/assets/Assets.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
@@ -271,6 +274,34 @@ TEST_F(PlayGround, TheIntroPlaysOnTheFirstRunUntilItEndsOrIsSkipped) {
     EXPECT_FALSE(Shown("/Intro")) << "the next start skips it";
     EXPECT_TRUE(Shown("/Canvas/CharacterButton"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped scenery: each textured group draws as one combined object from the first frame,
+// while the trees' colliders stay where they were; the figures far from the player switch off
+// and come back when the player walks up to them.
+TEST_F(PlayGround, SceneryDrawsCombinedAndFarFiguresSwitchOff) {
+  Start();
+  for (const char* group : {"Trees", "Rocks", "Road", "Roofs"}) {
+    eng::Object* combined = Find(std::string("/") + group + "_Combined");
+    ASSERT_NE(combined, nullptr) << group;
+    EXPECT_TRUE(combined->ActiveInHierarchy()) << group;
+  }
+  EXPECT_FALSE(Find("/Trees/Tree0/Trunk")->ActiveSelf());
+  EXPECT_TRUE(Find("/Trees/Tree0")->ActiveInHierarchy()) << "its collider still stands";
+  EXPECT_NE(Find("/Trees/Tree0")->GetComponent<eng::Collider>(), nullptr);
+
+  // The guard stands by the enemy house: beyond 55 m from the far corner, within 45 m of the house.
+  auto guardBody = [&] { return Find("/Guard")->GetComponentInChildren<eng::MeshRenderer>(true); };
+  WarpPlayer({-38, 0.05f, 38});
+  world->StepFrames(20, test::kFrame);
+  EXPECT_FALSE(guardBody()->IsEnabled()) << "far from the player";
+  WarpPlayer({20, 0.05f, -10});
+  world->StepFrames(20, test::kFrame);
+  EXPECT_TRUE(guardBody()->IsEnabled()) << "near again";
 }
 
 }  // namespace
