@@ -88,7 +88,7 @@ bool FinishEachFrame() {
 
 }  // namespace
 
-std::unique_ptr<Frontend> Frontend::Open(eng::World& world, bool hidden) {
+std::unique_ptr<Frontend> Frontend::Open(eng::World& world, bool hidden, int width, int height) {
   std::string looked;
   if (!FontAvailable(world, looked)) {
     eng::Log::Error(std::string("font ") + eng::Font::kFileName + " not found (looked in " + looked +
@@ -103,7 +103,7 @@ std::unique_ptr<Frontend> Frontend::Open(eng::World& world, bool hidden) {
     dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
   std::unique_ptr<Frontend> f(new Frontend());
   std::string error;
-  f->window = eng::CreateGameWindow(kWidth, kHeight, hidden, error);
+  f->window = eng::CreateGameWindow(width, height, hidden, error);
   if (!f->window) {
     eng::Log::Error("no window (" + error + "): running headless");
     return nullptr;

@@ -40,12 +40,10 @@ class TouchControls;
 
 class Frontend {
  public:
-  static constexpr int kWidth = 1280;
-  static constexpr int kHeight = 720;
-
-  // Opens the window and its renderer; nullptr (the reason logged) when either cannot be
-  // made or no font is found. `hidden` keeps the window off screen (the offscreen driver).
-  static std::unique_ptr<Frontend> Open(eng::World& world, bool hidden);
+  // Opens a window of this size (points) and its renderer; nullptr (the reason logged) when
+  // either cannot be made or no font is found. `hidden` keeps the window off screen (the
+  // offscreen driver).
+  static std::unique_ptr<Frontend> Open(eng::World& world, bool hidden, int width = 1280, int height = 720);
   ~Frontend();
   Frontend(const Frontend&) = delete;
   Frontend& operator=(const Frontend&) = delete;

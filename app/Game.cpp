@@ -188,7 +188,7 @@ class FrameLoop {
         overlay(eng::services::Overlay::Of(world)),
         pending(script.begin(), script.end()) {
     if (mode != RunMode::Headless) {
-      frontend = Frontend::Open(world, mode == RunMode::Offscreen);
+      frontend = Frontend::Open(world, mode == RunMode::Offscreen, options.windowWidth, options.windowHeight);
       if (!frontend) mode = RunMode::Headless;
     }
     std::signal(SIGINT, OnSignal);
@@ -228,6 +228,12 @@ class FrameLoop {
     if (framesDone > 1)
       eng::Log::Debug("frames after the first: " + std::to_string(framesDone - 1) + " in " +
                       Ms(lastFrameNs - firstFrameNs) + " ms");
+    if (frontend) {
+      const eng::RenderStats& s = frontend->renderer().LastFrame();
+      eng::Log::Debug("last frame: " + std::to_string(s.drawCalls) + " draw calls, " +
+                      std::to_string(s.meshBatches) + " mesh batches, " + std::to_string(s.shadowCasters) +
+                      " shadow casters, " + std::to_string(s.width) + "x" + std::to_string(s.height));
+    }
     if (!options.screenshot.empty()) {
       if (frontend) {
         // The last frame again, into a buffer nobody has swapped away.

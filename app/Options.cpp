@@ -69,6 +69,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--log-level takes debug, info, warning or error, not \"" + v + "\"";
         return std::nullopt;
       }
+    } else if (a == "--window") {
+      if (!value(v)) return std::nullopt;
+      const size_t x = v.find('x');
+      int w = 0, h = 0;
+      if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
+          w < 16 || h < 16 || w > 8192 || h > 8192) {
+        error = "--window takes WIDTHxHEIGHT in points (16 to 8192 each), not \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.windowWidth = w;
+      o.windowHeight = h;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
@@ -101,6 +112,7 @@ Closing the window quits; in play, Escape pauses.
                       without a display it renders with SDL's offscreen driver
   --snapshot FILE     write the state snapshot (JSON) when the run ends
   --log-level LEVEL   debug, info, warning or error (default info)
+  --window WxH        the window's size (default 1280x720)
   --help              this text
   --version           the version
 )";

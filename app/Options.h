@@ -22,6 +22,7 @@ struct Options {
   std::string screenshot;  // PNG written when the run ends
   std::string snapshot;    // state snapshot written when the run ends
   eng::LogLevel logLevel = eng::LogLevel::Info;
+  int windowWidth = 1280, windowHeight = 720;  // the window's size in points
   bool help = false;
   bool version = false;
 };

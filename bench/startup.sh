@@ -4,20 +4,28 @@
 #   - time from process start to the first frame, headless and windowed (the first presented
 #     frame; without a display the window is a hidden one on SDL's offscreen driver);
 #   - frames per second at 1280x720 under Mesa's llvmpipe, with a glFinish after each frame;
-#   - peak resident memory, headless and windowed.
+#   - peak resident memory, headless and windowed;
+#   - frames per second and draw calls per frame at 1280x720 and 1920x1080, in the hidden
+#     offscreen window and in a real window under Xvfb (when xvfb-run is installed), with the
+#     distance level of detail and the combined scenery on and off (off: a copy of the assets
+#     whose scenes lack AutoLODManager, AutoOptimizer and RuntimeMeshAtlasCombiner).
 # and prints one summary line per measurement beside its target. Missing a target is a
 # result, not a failure: the script fails only when a run fails or its log lacks the timings.
 # Depends on: build/release/skorva (built here unless --no-build), bench/runstat.py and
-# python3, awk; the game's debug log lines about its first and later frames.
+# python3, awk, optionally xvfb-run; the game's debug log lines about its first and later frames
+# and its last frame's draw calls.
 #
 # Usage: bench/startup.sh [--no-build]
 # Environment: BENCH_RUNS (startup and memory runs per mode, default 5),
-#              BENCH_FPS_FRAMES (frames of the frame-rate run, default 300).
+#              BENCH_FPS_FRAMES (frames of the frame-rate run, default 300),
+#              BENCH_MATRIX_FRAMES (frames of each run of the frame-rate table, default 150;
+#              0 skips the table).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs="${BENCH_RUNS:-5}"
 fpsFrames="${BENCH_FPS_FRAMES:-300}"
+matrixFrames="${BENCH_MATRIX_FRAMES:-150}"
 startupFrames=60
 game=build/release/skorva
 
@@ -133,3 +141,63 @@ printf '%-44s %8s MiB  target <= 40 MiB   %s\n' "peak memory, headless:" "$headl
 printf '%-44s %8s MiB  target <= 200 MiB  %s\n' "peak memory, windowed ($windowedKind):" "$windowedPeak" \
   "$(Verdict "$windowedPeak" "<=" 200)"
 echo "(frame rate over frames 2..$fpsFrames; peaks below $(awk -v k="$floorKib" 'BEGIN { printf "%.1f", k / 1024 }') MiB read as that floor)"
+
+# ---- the frame-rate table ------------------------------------------------------------------
+[[ "$matrixFrames" -gt 0 ]] || exit 0
+# The assets without level of detail and combined groups.
+plain="$work/assets-plain"
+cp -r assets "$plain"
+python3 - "$plain/scenes" <<'PY'
+import json, pathlib, sys
+drop = {"AutoLODManager", "AutoOptimizer", "RuntimeMeshAtlasCombiner"}
+def strip(o):
+    o["components"] = [c for c in o.get("components", []) if c.get("type") not in drop]
+    for child in o.get("children", []):
+        strip(child)
+for path in list(pathlib.Path(sys.argv[1]).glob("*.json")) + list(pathlib.Path(sys.argv[1]).parent.glob("templates/*.json")):
+    data = json.loads(path.read_text())
+    for o in data.get("objects", [data]):
+        strip(o)
+    path.write_text(json.dumps(data))
+PY
+
+# MatrixRun WHERE(off|xvfb) SIZE ASSETS: prints "<fps> <draw calls>".
+MatrixRun() {
+  local where="$1" size="$2" assetsDir="$3" dir log
+  dir="$(mktemp -d "$work/matrix.XXXXXX")"
+  log="$dir/log"
+  local env_=(SKORVA_ASSETS_DIR="$assetsDir" SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+              SKORVA_GL_FINISH=1)
+  if [[ "$where" == off ]]; then
+    env -u DISPLAY -u WAYLAND_DISPLAY "${env_[@]}" SDL_VIDEODRIVER=offscreen "$game" --headless --scene PlayGround \
+      --frames "$matrixFrames" --window "$size" --data-dir "$dir/data" --log-level debug --screenshot "$dir/shot.png" \
+      >"$log" 2>&1 || true
+  else
+    env "${env_[@]}" xvfb-run -a -s "-screen 0 ${size}x24" "$game" --scene PlayGround --frames "$matrixFrames" \
+      --window "$size" --data-dir "$dir/data" --log-level debug >"$log" 2>&1 || true
+  fi
+  local fps calls
+  fps="$(sed -n 's/.*frames after the first: \([0-9]*\) in \([0-9.]*\) ms.*/\1 \2/p' "$log" |
+         awk '{ printf "%.1f", $1 * 1000 / $2 }')"
+  calls="$(sed -n 's/.*last frame: \([0-9]*\) draw calls.*/\1/p' "$log" | tail -n 1)"
+  echo "${fps:-failed} ${calls:-?}"
+}
+
+wheres=(off)
+command -v xvfb-run >/dev/null && wheres+=(xvfb)
+echo "frame rate table: PlayGround, $matrixFrames frames, llvmpipe, glFinish after each frame"
+for where in "${wheres[@]}"; do
+  for size in 1280x720 1920x1080; do
+    target=$([[ "$size" == 1280x720 ]] && echo 120 || echo 60)
+    for variant in on off; do
+      assetsDir="$PWD/assets"
+      [[ "$variant" == off ]] && assetsDir="$plain"
+      read -r fps calls < <(MatrixRun "$where" "$size" "$assetsDir")
+      verdict=""
+      [[ "$where" == xvfb && "$variant" == on && "$fps" != failed ]] && verdict="target >= $target fps  $(Verdict "$fps" ">=" "$target")"
+      printf '%-56s %8s fps  %4s draw calls  %s\n' \
+        "  $([[ $where == off ]] && echo "offscreen window" || echo "window under Xvfb") $size, LOD+atlas $variant:" \
+        "$fps" "$calls" "$verdict"
+    done
+  done
+done

@@ -8,8 +8,10 @@
 //   - a frame: gather, shadow pass, opaque then transparent meshes, UI (world labels, canvases)
 //
 // Checklist of what the backend implements: primitive meshes drawn instanced, one call per
-// batch; Standard (hemisphere ambient + sun, 3x3 PCF shadow map) and Unlit materials; colour,
-// main texture, texture offset and scale; alpha blending for transparent colours; shadow
+// batch; the still shadow casters' map kept between frames (redrawn when the queue's key for it
+// changes), with only the moving casters drawn each frame over a copy of it; Standard
+// (hemisphere ambient + sun, 3x3 PCF shadow map in four filtered lookups) and Unlit materials;
+// colour, main texture, texture offset and scale; alpha blending for transparent colours; shadow
 // modes Off, On, TwoSided (no face culling into the map) and ShadowsOnly; receiveShadows;
 // UI images with fills and tint, text from a baked atlas, depth-tested world labels;
 // particles (camera-facing quads), line pieces (thin boxes) and outlines (an enlarged unlit
@@ -55,6 +57,7 @@ struct GpuMesh {
   GLsizei indexCount = 0;
   GLenum indexType = GL_UNSIGNED_SHORT;
   uint64_t version = 0;  // a mesh made in code: its version on the GPU
+  bool closed = false;
 };
 
 // Vertex and index buffers with the mesh program's attribute layout, the per-instance ones
@@ -204,6 +207,7 @@ class GlRenderer final : public Renderer {
   void ResolveMeshes();
   const GpuMesh& MeshFor(int id) const;
   void DrawShadowMap();
+  void DrawShadowBatches(const std::vector<MeshBatch>& batches);
   void DrawMeshes();
   void DrawUi();
 
@@ -228,6 +232,12 @@ class GlRenderer final : public Renderer {
   size_t uiCapacity = 0;  // bytes
   GLuint whiteTexture = 0, fontTexture = 0;
   GLuint shadowTexture = 0, shadowFramebuffer = 0;
+  GLuint stillShadowTexture = 0, stillShadowFramebuffer = 0;
+  GLuint sampledShadow = 0;         // the map this frame's meshes read
+  uint64_t stillKey = 0;            // RenderQueue::StillShadowKey of the still map
+  bool stillValid = false;
+  bool shadowHoldsStill = false;    // the shadow map is the still map plus lastMovingRects
+  std::vector<ShadowRect> lastMovingRects;
   std::vector<GpuTexture> textures;  // by TextureTable id; [0] unused
 
   struct ReadBackLink final : TextureDevice {
@@ -259,6 +269,7 @@ bool GlRenderer::Init(std::string& error) {
   for (int i = 0; i < kPrimitiveMeshCount; ++i) {
     MeshData data = BuildPrimitive(static_cast<PrimitiveMesh>(i));
     UploadMesh(meshes[i], data.vertices, data.indices.data(), data.indices.size(), GL_UNSIGNED_SHORT);
+    meshes[i].closed = Mesh::FromPrimitive(static_cast<PrimitiveMesh>(i)).closed;
   }
 
   glGenVertexArrays(1, &uiVao);
@@ -278,30 +289,40 @@ bool GlRenderer::Init(std::string& error) {
 
   const uint8_t white[4] = {255, 255, 255, 255};
   whiteTexture = MakeTexture(1, 1, white);
+  // One texel: nearest sampling reads the same white without the filtered mip lookups that every
+  // untextured fragment would otherwise pay for.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+  // Two depth maps: the still casters' own, kept between frames, and the one the frame samples
+  // when casters move: the still map copied in, the moving casters drawn over it.
   int size = std::max(settings.shadowMapSize, 16);
-  glGenTextures(1, &shadowTexture);
-  glBindTexture(GL_TEXTURE_2D, shadowTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-               nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &shadowFramebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
-  const GLenum none = GL_NONE;
-  glDrawBuffers(1, &none);
-  glReadBuffer(GL_NONE);
-  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    error = "the shadow-map framebuffer is incomplete (status " + std::to_string(status) + ")";
-    return false;
+  for (auto [texture, framebuffer] : {std::pair{&shadowTexture, &shadowFramebuffer},
+                                      std::pair{&stillShadowTexture, &stillShadowFramebuffer}}) {
+    glGenTextures(1, texture);
+    glBindTexture(GL_TEXTURE_2D, *texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, *framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, *texture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      error = "the shadow-map framebuffer is incomplete (status " + std::to_string(status) + ")";
+      return false;
+    }
   }
+  sampledShadow = shadowTexture;
   if (GLenum e = glGetError(); e != GL_NO_ERROR) {
     error = "GL error " + std::to_string(e) + " while setting up";
     return false;
@@ -316,9 +337,10 @@ GlRenderer::~GlRenderer() {
   for (GpuMesh& m : customMeshes) FreeMesh(m);
   for (GpuTexture& t : textures)
     if (t.id) glDeleteTextures(1, &t.id);
-  const GLuint textureIds[] = {whiteTexture, fontTexture, shadowTexture};
-  glDeleteTextures(3, textureIds);
+  const GLuint textureIds[] = {whiteTexture, fontTexture, shadowTexture, stillShadowTexture};
+  glDeleteTextures(4, textureIds);
   glDeleteFramebuffers(1, &shadowFramebuffer);
+  glDeleteFramebuffers(1, &stillShadowFramebuffer);
   glDeleteBuffers(1, &instanceBuffer);
   glDeleteBuffers(1, &uiBuffer);
   glDeleteVertexArrays(1, &uiVao);
@@ -507,6 +529,7 @@ void GlRenderer::ResolveMeshes() {
     if (m.version == mesh->Version()) continue;
     UploadMesh(m, mesh->vertices, mesh->indices.data(), mesh->indices.size(), GL_UNSIGNED_INT);
     m.version = mesh->Version();
+    m.closed = mesh->closed;
   }
 }
 
@@ -534,26 +557,64 @@ void GlRenderer::BindInstances(const GpuMesh& mesh, uint32_t firstInstance) {
 void GlRenderer::DrawShadowMap() {
   const FrameView& v = queue.View();
   int size = std::max(settings.shadowMapSize, 16);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
   glViewport(0, 0, size, size);
   glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  glDisable(GL_CULL_FACE);  // both faces cast, so open meshes (planes, quads) do too
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(shadowProgram);
   glUniformMatrix4fv(shadowLightViewProjection, 1, GL_FALSE, v.lightViewProjection.m);
-  for (const MeshBatch& b : queue.ShadowBatches()) {
+  // The still casters' map is redrawn only when what it shows changed.
+  if (!stillValid || queue.StillShadowKey() != stillKey) {
+    glBindFramebuffer(GL_FRAMEBUFFER, stillShadowFramebuffer);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawShadowBatches(queue.StillShadowBatches());
+    stillKey = queue.StillShadowKey();
+    stillValid = true;
+    shadowHoldsStill = false;
+  }
+  if (queue.MovingShadowBatches().empty()) {
+    sampledShadow = stillShadowTexture;
+  } else {
+    // The still map under last frame's moving casters (or all of it) copied back, then this
+    // frame's moving casters over it: the same depths as drawing every caster afresh.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, stillShadowFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFramebuffer);
+    if (!shadowHoldsStill) {
+      glBlitFramebuffer(0, 0, size, size, 0, 0, size, size, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    } else {
+      for (const ShadowRect& r : lastMovingRects)
+        if (r.x1 > r.x0 && r.y1 > r.y0)
+          glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    DrawShadowBatches(queue.MovingShadowBatches());
+    lastMovingRects = queue.MovingShadowRects();
+    shadowHoldsStill = true;
+    sampledShadow = shadowTexture;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::DrawShadowBatches(const std::vector<MeshBatch>& batches) {
+  for (const MeshBatch& b : batches) {
     const GpuMesh& mesh = MeshFor(b.mesh);
     if (!mesh.vao) continue;
+    // The nearest surface of a closed mesh always faces the light, so its far side, half the
+    // work, can be skipped; open meshes (planes, quads) and two-sided casters draw both faces.
+    if (mesh.closed && !b.twoSided)
+      glEnable(GL_CULL_FACE);
+    else
+      glDisable(GL_CULL_FACE);
     BindInstances(mesh, b.firstInstance);
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, mesh.indexType, nullptr, b.instanceCount);
     ++stats.drawCalls;
   }
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderer::DrawMeshes() {
@@ -573,7 +634,7 @@ void GlRenderer::DrawMeshes() {
   glUniform3fv(mu.skyAmbient, 1, kSkyAmbient);
   glUniform3fv(mu.groundAmbient, 1, kGroundAmbient);
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, shadowTexture);
+  glBindTexture(GL_TEXTURE_2D, sampledShadow);
   glActiveTexture(GL_TEXTURE0);
 
   glEnable(GL_DEPTH_TEST);

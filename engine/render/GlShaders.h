@@ -75,13 +75,23 @@ uniform vec3 uGroundAmbient;
 
 out vec4 fragColor;
 
+// A 3x3 grid of filtered comparisons one texel apart, as four: per axis the grid weighs the four
+// texels it touches (1 - f, 1, 1, f), f being the point's place between texel centres, and each
+// pair is one filtered lookup placed between its two texels by their weights. Same result, 16
+// texel reads instead of 36.
 float Shadow() {
   vec3 p = vShadowPosition.xyz / vShadowPosition.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float lit = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      lit += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z));
+  vec2 t = p.xy / uShadowTexel - 0.5;
+  vec2 base = floor(t);
+  vec2 f = t - base;
+  vec2 wA = 2.0 - f, wB = 1.0 + f;
+  vec2 a = (base - 0.5 + 1.0 / wA) * uShadowTexel;
+  vec2 b = (base + 1.5 + f / wB) * uShadowTexel;
+  float lit = wA.x * wA.y * texture(uShadowMap, vec3(a.x, a.y, p.z)) +
+              wB.x * wA.y * texture(uShadowMap, vec3(b.x, a.y, p.z)) +
+              wA.x * wB.y * texture(uShadowMap, vec3(a.x, b.y, p.z)) +
+              wB.x * wB.y * texture(uShadowMap, vec3(b.x, b.y, p.z));
   return lit / 9.0;
 }
 

@@ -11,6 +11,7 @@ Mesh Mesh::FromPrimitive(PrimitiveMesh primitive) {
   Mesh m;
   m.vertices = std::move(data.vertices);
   m.indices.assign(data.indices.begin(), data.indices.end());
+  m.closed = primitive != PrimitiveMesh::Plane && primitive != PrimitiveMesh::Quad;
   m.MarkChanged();
   return m;
 }
@@ -48,8 +49,10 @@ void Mesh::MarkChanged() {
 
 std::shared_ptr<Mesh> CombineMeshes(const std::vector<CombineInstance>& instances) {
   auto out = std::make_shared<Mesh>();
+  out->closed = true;
   for (const CombineInstance& inst : instances) {
     if (!inst.mesh) continue;
+    out->closed = out->closed && inst.mesh->closed;
     const Mat4& m = inst.transform;
     // Normals go through the cofactors of the 3x3 part (the inverse transpose up to scale), so
     // non-uniform scale keeps them perpendicular to their faces.
@@ -62,7 +65,12 @@ std::shared_ptr<Mesh> CombineMeshes(const std::vector<CombineInstance>& instance
       Vec3 n = (n0 * v.normal.x + n1 * v.normal.y + n2 * v.normal.z) * sign;
       out->vertices.push_back({m.MultiplyPoint(v.position), n.Normalized(), v.uv});
     }
-    for (uint32_t i : inst.mesh->indices) out->indices.push_back(base + i);
+    const std::vector<uint32_t>& in = inst.mesh->indices;
+    for (size_t t = 0; t + 2 < in.size(); t += 3) {
+      out->indices.push_back(base + in[t]);
+      out->indices.push_back(base + in[det < 0 ? t + 2 : t + 1]);
+      out->indices.push_back(base + in[det < 0 ? t + 1 : t + 2]);
+    }
   }
   out->MarkChanged();
   return out;

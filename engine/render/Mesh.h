@@ -24,6 +24,9 @@ class Mesh {
   std::string name;
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;
+  // Every triangle's edge is shared by another, so only faces towards a viewer can be nearest
+  // (the shadow pass then draws just those). False unless known.
+  bool closed = false;
 
   static Mesh FromPrimitive(PrimitiveMesh primitive);
 
@@ -49,7 +52,9 @@ struct CombineInstance {
   Mat4 transform;
 };
 
-// One mesh of every instance's triangles, positions and normals carried through its matrix.
+// One mesh of every instance's triangles, positions and normals carried through its matrix (a
+// mirroring matrix turns its triangles round, so they still face outwards); closed when every
+// instance is.
 std::shared_ptr<Mesh> CombineMeshes(const std::vector<CombineInstance>& instances);
 
 // The mesh an object's renderer draws instead of its primitive. Not scene data: meshes are

@@ -2,6 +2,7 @@
 #include "engine/render/RenderQueue.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 #include "engine/core/World.h"
@@ -28,6 +29,9 @@ constexpr float kShadowCasterReach = 60;
 constexpr uint64_t kTransparentBit = 1ull << 40;
 // Set on every draw but outlines, so an object's outline sorts ahead of the object itself.
 constexpr uint64_t kSolidBit = 1ull << 39;
+// Set on opaque planes (the ground): drawn after the other opaque meshes, the ground's hidden
+// parts fail the depth test before they are shaded instead of being shaded and then covered.
+constexpr uint64_t kLateBit = 1ull << 38;
 
 Color Multiply(Color a, Color b) {
   return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
@@ -86,7 +90,11 @@ void RenderQueue::Gather(World& world, int width, int height, const QueueSetting
   casters.clear();
   instances.clear();
   batches.clear();
-  shadowBatches.clear();
+  stillShadowBatches.clear();
+  movingShadowBatches.clear();
+  movingShadowRects.clear();
+  ++gathers;
+  shadowMapSize = std::max(settings.shadowMapSize, 16);
   canvases.clear();
   ui.clear();
   rendererCount = casterCount = imageCount = textCount = worldTextCount = 0;
@@ -214,7 +222,8 @@ void RenderQueue::AddDraw(int mesh, ShaderKind shader, int texture, bool outline
   d.model = model;
   d.color = color;
   bool transparent = color.a < 0.999f;
-  d.key = (transparent ? kTransparentBit : 0) | (outline ? 0 : kSolidBit) |
+  bool late = !transparent && mesh == static_cast<int>(PrimitiveMesh::Plane);
+  d.key = (transparent ? kTransparentBit : 0) | (outline ? 0 : kSolidBit) | (late ? kLateBit : 0) |
           (static_cast<uint64_t>(shader) << 32) | (static_cast<uint64_t>(texture & 0xFFFF) << 16) |
           static_cast<uint64_t>(mesh & 0xFFFF);
   d.depth = Vec3::Dot(Translation(model) - view.cameraPosition, view.cameraForward);
@@ -232,7 +241,8 @@ void RenderQueue::AddMesh(const MeshRenderer& renderer, const MeshFilter* filter
     centre = model.MultiplyPoint(filter->sharedMesh->BoundsCentre());
     radius = filter->sharedMesh->BoundsRadius() * maxScale;
   }
-  if (renderer.shadowCastingMode != ShadowMode::Off) casters.push_back({mesh, model, centre, radius});
+  if (renderer.shadowCastingMode != ShadowMode::Off) casters.push_back({mesh, model, centre, radius, &renderer,
+                                                                  renderer.shadowCastingMode == ShadowMode::TwoSided, false});
   if (renderer.shadowCastingMode == ShadowMode::ShadowsOnly) return;
   float outlineWidth = outline ? std::max(outline->width, 0.0f) : 0;
   if (!InView(centre, radius + outlineWidth)) return;
@@ -309,7 +319,7 @@ void RenderQueue::BuildBatches() {
     if (d.key != lastKey) {
       MeshBatch b;
       b.mesh = static_cast<int>(d.key & 0xFFFF);
-      b.shader = static_cast<ShaderKind>((d.key >> 32) & 0x7F);
+      b.shader = static_cast<ShaderKind>((d.key >> 32) & 0x3F);
       b.texture = static_cast<int>((d.key >> 16) & 0xFFFF);
       b.transparent = d.key & kTransparentBit;
       b.cullFront = !(d.key & kSolidBit);
@@ -332,21 +342,71 @@ void RenderQueue::BuildBatches() {
   casters.erase(
       std::remove_if(casters.begin(), casters.end(), [&](const CasterItem& c) { return !inside(c); }),
       casters.end());
-  std::sort(casters.begin(), casters.end(),
-            [](const CasterItem& a, const CasterItem& b) { return a.mesh < b.mesh; });
+  // A caster is still once its matrix has stayed the same for a few frames; a new one moves.
+  constexpr uint64_t kStillAfter = 3;
+  for (CasterItem& c : casters) {
+    auto [it, added] = casterTracks.try_emplace(c.id);
+    CasterTrack& t = it->second;
+    if (added || !std::equal(std::begin(t.model.m), std::end(t.model.m), std::begin(c.model.m))) {
+      t.model = c.model;
+      t.changed = gathers;
+    }
+    t.seen = gathers;
+    c.moving = gathers - t.changed < kStillAfter;
+  }
+  if (casterTracks.size() > 4 * casters.size() + 64)  // renderers gone or out of the box
+    for (auto it = casterTracks.begin(); it != casterTracks.end();)
+      it = gathers - it->second.seen > 60 ? casterTracks.erase(it) : std::next(it);
+  // Still ones first; a fixed order within each set, so an unchanged set hashes the same.
+  std::sort(casters.begin(), casters.end(), [](const CasterItem& a, const CasterItem& b) {
+    if (a.moving != b.moving) return b.moving;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    if (a.twoSided != b.twoSided) return b.twoSided;
+    return std::less<const void*>()(a.id, b.id);
+  });
   casterCount = static_cast<int>(casters.size());
+  uint64_t key = 1469598103934665603ull;  // FNV-1a over the still map's inputs
+  auto mix = [&key](const void* data, size_t bytes) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < bytes; ++i) key = (key ^ p[i]) * 1099511628211ull;
+  };
+  mix(view.lightViewProjection.m, sizeof view.lightViewProjection.m);
+  const float toTexel = shadowMapSize / std::max(shadowMax.x - shadowMin.x, 1e-6f);
   for (const CasterItem& c : casters) {
-    if (shadowBatches.empty() || shadowBatches.back().mesh != c.mesh) {
+    std::vector<MeshBatch>& list = c.moving ? movingShadowBatches : stillShadowBatches;
+    if (list.empty() || list.back().mesh != c.mesh || list.back().twoSided != c.twoSided) {
       MeshBatch b;
       b.mesh = c.mesh;
+      b.twoSided = c.twoSided;
       b.firstInstance = static_cast<uint32_t>(instances.size());
-      shadowBatches.push_back(b);
+      list.push_back(b);
     }
-    ++shadowBatches.back().instanceCount;
+    ++list.back().instanceCount;
     InstanceData inst{};
     std::copy(std::begin(c.model.m), std::end(c.model.m), inst.model);
     instances.push_back(inst);
+    if (c.moving) {
+      Vec3 p = lightView.MultiplyPoint(c.centre);
+      auto texel = [&](float v, float lo) { return static_cast<int>(std::floor((v - lo) * toTexel)); };
+      const int margin = 2;  // the filter's reach and rounding
+      ShadowRect r{texel(p.x - c.radius, shadowMin.x) - margin, texel(p.y - c.radius, shadowMin.y) - margin,
+                   texel(p.x + c.radius, shadowMin.x) + 1 + margin, texel(p.y + c.radius, shadowMin.y) + 1 + margin};
+      r.x0 = std::clamp(r.x0, 0, shadowMapSize);
+      r.y0 = std::clamp(r.y0, 0, shadowMapSize);
+      r.x1 = std::clamp(r.x1, 0, shadowMapSize);
+      r.y1 = std::clamp(r.y1, 0, shadowMapSize);
+      movingShadowRects.push_back(r);
+    } else {
+      mix(&c.mesh, sizeof c.mesh);
+      mix(&c.twoSided, sizeof c.twoSided);
+      mix(c.model.m, sizeof c.model.m);
+      if (std::shared_ptr<Mesh> m = meshes.Get(c.mesh)) {
+        uint64_t version = m->Version();
+        mix(&version, sizeof version);
+      }
+    }
   }
+  stillShadowKey = key;
   if (casters.empty()) view.shadows = false;
 }
 

@@ -7,7 +7,10 @@
 //      beside a renderer adds a flat, enlarged copy drawn first with front faces culled;
 //   2b. particles as camera-facing unlit quads and line pieces as thin unlit boxes, batched
 //      like meshes;
-//   3. shadow casters (shadow mode not Off) near the camera, batched by mesh;
+//   3. shadow casters (shadow mode not Off) near the camera, batched by mesh, in two sets:
+//      still ones (unmoved for the last frames) and moving ones, with a key that changes
+//      whenever the still set or the light's box does, so a backend may keep the still set's
+//      map between frames and redraw only the moving casters over it;
 //   4. UI elements in draw order: world-space labels projected from their objects, then each
 //      enabled Canvas by ascending sortOrder, its tree depth first (parents under children).
 // Vectors are kept between frames: a steady frame allocates nothing.
@@ -91,6 +94,7 @@ struct MeshBatch {
   int texture = 0;  // TextureTable id, 0 = none
   bool transparent = false;
   bool cullFront = false;  // outlines: only the back faces of the enlarged copy show
+  bool twoSided = false;   // shadow casters: both faces go into the map, closed mesh or not
   uint32_t firstInstance = 0;
   uint32_t instanceCount = 0;
 };
@@ -110,6 +114,11 @@ struct FrameView {
   float shadowTexelWorld = 0;  // metres per shadow-map texel
 };
 
+// A rectangle of shadow-map texels, [x0, x1) x [y0, y1).
+struct ShadowRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 struct QueueSettings {
   int shadowMapSize = 2048;
   float shadowDistance = 40;  // metres from the camera that shadows cover
@@ -125,7 +134,14 @@ class RenderQueue {
   const FrameView& View() const { return view; }
   const std::vector<InstanceData>& Instances() const { return instances; }
   const std::vector<MeshBatch>& Batches() const { return batches; }
-  const std::vector<MeshBatch>& ShadowBatches() const { return shadowBatches; }
+  // Shadow casters that have not moved for the last frames, and the others.
+  const std::vector<MeshBatch>& StillShadowBatches() const { return stillShadowBatches; }
+  const std::vector<MeshBatch>& MovingShadowBatches() const { return movingShadowBatches; }
+  // Where this frame's moving casters fall in the shadow map (with a margin).
+  const std::vector<ShadowRect>& MovingShadowRects() const { return movingShadowRects; }
+  // Changes whenever the still casters' map would: the light's box, a still caster's mesh or
+  // matrix, or the set itself.
+  uint64_t StillShadowKey() const { return stillShadowKey; }
   TextureTable& Textures() { return textures; }
   const MeshTable& Meshes() const { return meshes; }
 
@@ -155,6 +171,13 @@ class RenderQueue {
     Mat4 model;
     Vec3 centre;
     float radius;
+    const void* id;  // its renderer, to follow it from frame to frame
+    bool twoSided;
+    bool moving;
+  };
+  struct CasterTrack {
+    Mat4 model;
+    uint64_t changed = 0, seen = 0;  // gather counts
   };
   struct UiElement {
     const Image* image = nullptr;  // one of image or text
@@ -190,7 +213,12 @@ class RenderQueue {
   std::vector<DrawItem> draws;
   std::vector<CasterItem> casters;
   std::vector<InstanceData> instances;
-  std::vector<MeshBatch> batches, shadowBatches;
+  std::vector<MeshBatch> batches, stillShadowBatches, movingShadowBatches;
+  std::vector<ShadowRect> movingShadowRects;
+  std::unordered_map<const void*, CasterTrack> casterTracks;
+  uint64_t gathers = 0;
+  uint64_t stillShadowKey = 0;
+  int shadowMapSize = 2048;
   std::vector<const Canvas*> canvases;
   std::vector<UiElement> ui;
   int rendererCount = 0, casterCount = 0, imageCount = 0, textCount = 0, worldTextCount = 0;

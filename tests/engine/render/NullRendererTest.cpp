@@ -143,6 +143,36 @@ TEST_F(NullRendererTest, ShadowsFollowTheLight) {
   EXPECT_EQ(Frame().shadowCasters, 7);
 }
 
+// Shadow casters split into still and moving ones: a backend keeps the still casters' map as
+// long as the key holds, and draws only the moving ones (whose map rectangles it restores).
+TEST_F(NullRendererTest, StillShadowCastersKeepTheirKeyUntilOneMoves) {
+  const eng::RenderQueue& q = renderer.Queue();
+  auto instances = [](const std::vector<eng::MeshBatch>& batches) {
+    uint32_t n = 0;
+    for (const eng::MeshBatch& b : batches) n += b.instanceCount;
+    return n;
+  };
+  Frame();
+  EXPECT_EQ(instances(q.MovingShadowBatches()), 7u) << "new casters count as moving";
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(instances(q.StillShadowBatches()), 7u);
+  EXPECT_TRUE(q.MovingShadowBatches().empty());
+  const uint64_t still = q.StillShadowKey();
+  Frame();
+  EXPECT_EQ(q.StillShadowKey(), still) << "nothing changed";
+
+  Find("/B")->transform().SetPosition({0, 0.5f, 0});
+  EXPECT_EQ(Frame().shadowCasters, 7) << "every caster still counts";
+  EXPECT_EQ(instances(q.MovingShadowBatches()), 1u);
+  ASSERT_EQ(q.MovingShadowRects().size(), 1u);
+  const eng::ShadowRect r = q.MovingShadowRects()[0];
+  EXPECT_TRUE(r.x1 > r.x0 && r.y1 > r.y0 && r.x0 >= 0 && r.x1 <= 2048 && r.y1 <= 2048);
+  EXPECT_NE(q.StillShadowKey(), still) << "B left the still set";
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_TRUE(q.MovingShadowBatches().empty()) << "B has stood still again";
+  EXPECT_NE(q.StillShadowKey(), still) << "B stands elsewhere";
+}
+
 // The CPU half of a GL frame (gathering, batching, UI geometry, text layout) allocates
 // nothing once its buffers have grown to the scene. (The GL driver may allocate inside its
 // own calls; that is outside this code.)

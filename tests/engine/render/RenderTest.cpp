@@ -408,4 +408,33 @@ TEST_F(RenderTest, ACombinedGroupDrawsLikeTheGroupItself) {
   EXPECT_LT(off, kWidth * kHeight / 100) << "pixels that differ by more than a little";
 }
 
+// A renderer that has kept its still shadow casters' map across frames while a box moved,
+// stopped and moved again draws the same picture as a fresh renderer drawing that moment.
+TEST_F(RenderTest, KeptShadowMapsDrawWhatAFreshFrameDraws) {
+  auto world = test::MakeWorld(dir.Path());
+  ASSERT_TRUE(test::LoadSceneText(*world, kScene));
+  world->StepFrames(1);
+  eng::Transform& box = world->FindByPath("/FloatingBox")->transform();
+  std::vector<uint8_t> kept, fresh;
+  {
+    auto renderer = MakeRenderer();
+    REQUIRE_GL(renderer);
+    const float xs[] = {0, 0.3f, 0.6f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, -1.5f, -1.2f};
+    for (float x : xs) {
+      box.SetPosition({x, 2, 0});
+      renderer->Render(*world, kWidth, kHeight);
+    }
+    ASSERT_TRUE(eng::ReadPixels(kWidth, kHeight, kept));
+  }
+  {
+    auto renderer = MakeRenderer();
+    REQUIRE_GL(renderer);
+    renderer->Render(*world, kWidth, kHeight);
+    ASSERT_TRUE(eng::ReadPixels(kWidth, kHeight, fresh));
+  }
+  int off = 0;
+  for (size_t i = 0; i < kept.size(); ++i) off += std::abs(kept[i] - fresh[i]) > 1;
+  EXPECT_EQ(off, 0);
+}
+
 }  // namespace
