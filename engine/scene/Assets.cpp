@@ -32,6 +32,11 @@ std::shared_ptr<void> Assets::LoadErased(std::type_index type, const std::string
     error = "it contains itself";
     return nullptr;
   }
+  // Each level is a file loading inside another's load: bounded, like the stack it runs on.
+  if (loading.size() >= kMaxNesting) {
+    error = "assets load inside one another more than " + std::to_string(kMaxNesting) + " levels deep";
+    return nullptr;
+  }
   loading.insert(key);
   auto asset = loader->second(*this, name, error);
   loading.erase(key);

@@ -20,6 +20,9 @@ class World;
 
 class Assets {
  public:
+  // Templates placing templates: a load nested this deep inside others fails.
+  static constexpr size_t kMaxNesting = 8;
+
   template <typename T>
   using Loader = std::function<std::shared_ptr<T>(Assets&, const std::string& name, std::string& error)>;
 

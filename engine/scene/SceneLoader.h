@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -22,13 +23,21 @@ struct ProjectSettings;
 
 class SceneLoader {
  public:
+  // Limits on what one file may make; docs/ARCHITECTURE.md states them.
+  static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
+  static constexpr int kMaxObjectDepth = 32;        // objects inside one another, templates' included
+  static constexpr size_t kMaxObjects = 50000;      // per file, each template copy counted in full
+
   // Builds the dormant roots of an object list; on failure returns nothing, frees what it
   // built and sets `error` to "<file>: <object path>: <field>: <problem>".
   static std::optional<std::vector<Object*>> Build(World& world, const nlohmann::json& objects,
                                                    const std::string& fileLabel, std::string& error);
-  // Reads and parses a JSON file; the error names the file.
+  // Reads and parses a JSON file (a regular file within kMaxFileBytes, nesting and size checked
+  // while parsing); the error names the file.
   static std::optional<nlohmann::json> ReadJson(const std::filesystem::path& path, const std::string& label,
                                                 std::string& error);
+  // The same parse of text already read.
+  static std::optional<nlohmann::json> ParseText(std::string_view text, const std::string& label, std::string& error);
 };
 
 // A template: one object tree kept dormant in its World and copied by Instantiate.
@@ -41,6 +50,9 @@ class Template {
 
   const Object* Prototype() const { return prototype; }
   const std::string& Name() const { return name; }
+  // The prototype's tree: how many objects a copy makes and how many levels deep it is.
+  size_t ObjectCount() const { return objectCount; }
+  int Height() const { return height; }
   // A live copy under `parent` (or at the root), at the template's own local transform.
   Object* Instantiate(Object* parent = nullptr) const;
   Object* Instantiate(Vec3 position, Quat rotation, Object* parent = nullptr) const;
@@ -50,6 +62,8 @@ class Template {
   World* world;
   Object* prototype;
   std::string name;
+  size_t objectCount = 0;
+  int height = 0;
 };
 
 // Makes templates loadable as assets (assets/templates/<name>.json).
