@@ -13,7 +13,8 @@ inline constexpr const char* kPlayerCoins = "PlayerCoins";
 inline constexpr int kPlayerCoinsDefault = 1000;
 
 // Walking speed in units per second (float). Default: the speed controller's currentSpeed.
-// Saved after every change; the reset writes kPlayerSpeedReset.
+// Saved after every change; the reset writes kPlayerSpeedReset. A stored speed below 0, above
+// what the controller can reach (its maxSpeed, or the reset speed) or not finite is refused.
 inline constexpr const char* kPlayerSpeed = "PlayerSpeed";
 inline constexpr float kPlayerSpeedDefault = 2.0f;
 inline constexpr float kPlayerSpeedReset = 6.0f;
@@ -22,11 +23,14 @@ inline constexpr float kPlayerSpeedReset = 6.0f;
 inline constexpr const char* kConsentAd = "ConsentAd";
 inline constexpr int kConsentAdDefault = 0;
 
-// Volumes 0..1 (float). Nothing in the game writes them.
+// Volumes 0..1 (float); a stored value outside that range is refused. Nothing in the game
+// writes them.
 inline constexpr const char* kMusicVolume = "MusicVolume";
 inline constexpr float kMusicVolumeDefault = 0.7f;  // AudioManager.bgMusicVolume
 inline constexpr const char* kSoundVolume = "SoundVolume";
 inline constexpr float kSoundVolumeDefault = 1.0f;
+inline constexpr float kVolumeMin = 0.0f;
+inline constexpr float kVolumeMax = 1.0f;
 
 // Music and sound switches (int flag; 1 is on, anything else off). Saved when the settings close.
 inline constexpr const char* kMusicState = "MusicState";
