@@ -19,6 +19,7 @@
 #include "app/ScriptedInput.h"
 #include "app/Snapshot.h"
 #include "app/TouchControls.h"
+#include "engine/Engine.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyboardBindings.h"
@@ -153,7 +154,7 @@ eng::WorldConfig ConfigFor(const Options& options, RunMode mode) {
 // name outside the build order is refused before anything loads. Returns the exit status of
 // a failure, or 0. A scene that does not load is reported once, by the scene manager.
 int LoadScenes(eng::World& world, const Options& options) {
-  eng::SceneManager& scenes = world.scenes();
+  eng::SceneManager& scenes = eng::SceneManager::Of(world);
   if (!options.scene.empty() && scenes.BuildIndexOf(options.scene) < 0) {
     std::string names;
     for (int i = 0; i < scenes.SceneCountInBuild(); ++i)
@@ -230,7 +231,7 @@ class FrameLoop {
     }
     if (!options.snapshot.empty() && !WriteSnapshot(world, options.snapshot)) status = 1;
     frontend.reset();
-    eng::Prefs& prefs = world.prefs();
+    eng::Prefs& prefs = eng::Prefs::Of(world);
     if (!prefs.Save()) {
       if (prefs.ReadOnly()) {
         eng::Log::Info("progress of this run not saved: another game is using " + prefs.FilePath().parent_path().string());
@@ -240,7 +241,7 @@ class FrameLoop {
         status = 1;
       }
     }
-    eng::Log::Info("stopped after " + std::to_string(world.time().frameCount) + " frames");
+    eng::Log::Info("stopped after " + std::to_string(world.time().frameCount()) + " frames");
     return status;
   }
 
@@ -251,12 +252,12 @@ class FrameLoop {
   // hold a bounded run forever.
   bool LimitReached(int64_t frame) const {
     if (options.frames && frame >= *options.frames) return true;
-    return options.seconds && world.time().time + overlaySeconds + 1e-9 >= *options.seconds;
+    return options.seconds && world.time().time() + overlaySeconds + 1e-9 >= *options.seconds;
   }
 
   // Script lines whose time has come, in file order; a quit line stops the rest.
   void RunDueLines() {
-    const double now = world.time().unscaledTime + overlaySeconds + kDueSlack;
+    const double now = world.time().unscaledTime() + overlaySeconds + kDueSlack;
     while (running && !pending.empty() && pending.front().time <= now) {
       const ScriptEvent e = pending.front();
       pending.pop_front();
@@ -394,9 +395,10 @@ int RunGame(const Options& options) {
   RegisterGameComponents();
   const RunMode mode = ChooseMode(options, script);
   const eng::WorldConfig cfg = ConfigFor(options, mode);
-  eng::World world(cfg);
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(cfg);
+  eng::World& world = *ownedWorld;
   // Two games saving into one directory would race; the second one plays without saving.
-  if (world.prefs().ReadOnly())
+  if (eng::Prefs::Of(world).ReadOnly())
     eng::Log::Warning("another game is using the data directory " + cfg.dataDir.string() +
                       "; this one runs without saving");
   // Before the first scene: the ad manager reads its settings at creation.

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Engine.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/SceneAccess.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneLoader.h"
 #include "fuzz/Harness.h"
@@ -18,7 +21,7 @@ namespace {
 eng::World& TheWorld() {
   static std::unique_ptr<eng::World> world = [] {
     RegisterGameComponents();
-    return std::make_unique<eng::World>(eng::WorldConfig{});
+    return eng::CreateWorld(eng::WorldConfig{});
   }();
   return *world;
 }
@@ -36,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   eng::World& world = TheWorld();
   const std::string label = "scenes/Fuzz.json";
   std::string error;
-  auto parsed = eng::SceneLoader::ParseText(std::string_view(reinterpret_cast<const char*>(data), size), label, error);
+  auto parsed = eng::ParseJsonText(std::string_view(reinterpret_cast<const char*>(data), size), label, error);
   if (!parsed) {
     FUZZ_CHECK(error.rfind(label + ": ", 0) == 0);
     return 0;
@@ -52,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t made = 0;
   for (eng::Object* root : *roots) {
     made += CountObjects(*root);
-    world.DiscardDormant(root);
+    eng::SceneAccess::DiscardDormant(world, root);
   }
   FUZZ_CHECK(made <= eng::SceneLoader::kMaxObjects);
   return 0;

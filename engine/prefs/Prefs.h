@@ -7,8 +7,10 @@
 // to the backup of the previous save, else to what the damaged file still holds, else starts empty.
 // One store per data directory: the store locks the directory, and a second store (another game)
 // on it reads the saves but never writes or moves anything there.
-// Depends on: engine/core (Log, Utf8, OutsideData), nlohmann-json (file format), POSIX file calls
-// (fsync, rename, link, flock). Not thread-safe: used from the main thread.
+// A World's store is reached with Prefs::Of(world).
+// Depends on: engine/core (Log, Utf8, OutsideData; World for the per-World store), nlohmann-json
+// (file format), POSIX file calls (fsync, rename, link, flock). Not thread-safe: used from the
+// main thread.
 //
 // File format (format 1), one entry per key, tagged with its type:
 //   {"format": 1, "entries": {"PlayerCoins": {"int": 1000}, "PlayerSpeed": {"float": 2.0},
@@ -39,6 +41,8 @@
 
 namespace eng {
 
+class World;
+
 // Where the values in memory came from when the store was constructed. A damaged file with no
 // usable backup still gives the entries that decode (File or Backup, whichever held them).
 enum class PrefsSource { File, Backup, Defaults };
@@ -65,6 +69,11 @@ class Prefs {
   // $SKORVA_DATA_DIR, else $XDG_DATA_HOME/skorva (when absolute), else $HOME/.local/share/skorva.
   // Empty variables count as unset. Does not create the directory.
   static std::filesystem::path DefaultDataDir();
+
+  // The World's store; a World assembled by hand gets one in memory only on first use.
+  static Prefs& Of(World& world);
+  // Gives the World its store over `dataDir` (eng::CreateWorld does); a World keeps the first one.
+  static Prefs& Install(World& world, std::filesystem::path dataDir);
 
   // A key that is absent gives the default; one that holds another type gives the default with
   // one warning per key and run.

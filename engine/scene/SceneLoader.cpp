@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/core/OutsideData.h"
+#include "engine/core/SceneAccess.h"
 #include "engine/scene/SceneManager.h"
 
 namespace eng {
@@ -32,7 +32,6 @@ class BuildContext final : public FieldContext {
     deferred.push_back(
         {path, objectPath + (FieldPath().empty() ? "" : ": " + FieldPath()), std::move(apply)});
   }
-  Assets& GetAssets() override { return world.assets(); }
   World& GetWorld() override { return world; }
 
   std::string FieldPath() const {
@@ -131,17 +130,17 @@ Object* PlaceObject(BuildContext& ctx, const json& j, const std::string& name, O
       std::string error;
       if (!j["template"].is_string())
         ctx.Error("expected a template name");
-      else if (!(t = ctx.GetAssets().Load<Template>(j["template"].get<std::string>(), error)))
+      else if (!(t = Assets::Of(ctx.world).Load<Template>(j["template"].get<std::string>(), error)))
         ctx.Error("template \"" + j["template"].get<std::string>() + "\": " + error);
       else if (!RoomFor(ctx, t->ObjectCount(), depth + t->Height() - 1))
         t.reset();
     }
     if (!t) return nullptr;
-    o = ctx.world.CloneDormant(*t->Prototype());
+    o = SceneAccess::CloneDormant(ctx.world, *t->Prototype());
     o->name = name;
   } else {
     if (!RoomFor(ctx, 1, depth)) return nullptr;
-    o = ctx.world.CreateDormantObject(name);
+    o = SceneAccess::CreateDormantObject(ctx.world, name);
   }
   if (parent) {
     o->SetParent(parent, false);
@@ -153,7 +152,7 @@ Object* PlaceObject(BuildContext& ctx, const json& j, const std::string& name, O
 
 // The entry's own tag, layer, active flag and local transform, over a template's.
 void ApplyObjectFields(BuildContext& ctx, const json& j, Object& o) {
-  const ProjectSettings& project = ctx.world.scenes().Project();
+  const ProjectSettings& project = SceneManager::Of(ctx.world).Project();
   auto field = [&](const char* key, auto&& fn) {
     if (!j.contains(key)) return;
     FieldScope scope(ctx, key);
@@ -286,34 +285,11 @@ std::optional<std::vector<Object*>> SceneLoader::Build(World& world, const json&
     d.apply(*target);
   }
   if (!ctx.firstError.empty()) {
-    for (Object* r : ctx.roots) world.DiscardDormant(r);
+    for (Object* r : ctx.roots) SceneAccess::DiscardDormant(world, r);
     error = ctx.firstError;
     return std::nullopt;
   }
   return ctx.roots;
-}
-
-std::optional<json> SceneLoader::ReadJson(const std::filesystem::path& path, const std::string& label,
-                                          std::string& error) {
-  std::string text, problem;
-  switch (ReadRegularFile(path, kMaxFileBytes, text, problem)) {
-    case ReadStatus::Missing:
-      error = label + ": cannot be read (no such file)";
-      return std::nullopt;
-    case ReadStatus::Failed:
-      error = label + ": cannot be read (" + problem + ")";
-      return std::nullopt;
-    case ReadStatus::Ok:
-      break;
-  }
-  return ParseText(text, label, error);
-}
-
-std::optional<json> SceneLoader::ParseText(std::string_view text, const std::string& label, std::string& error) {
-  std::string problem;
-  std::optional<json> parsed = ParseJson(text, JsonLimits{}, problem);
-  if (!parsed) error = label + ": " + problem;
-  return parsed;
 }
 
 namespace {
@@ -351,7 +327,7 @@ void RegisterTemplateLoader(Assets& assets) {
   assets.RegisterLoader<Template>(
       [templates](Assets& a, const std::string& name, std::string& error) -> std::shared_ptr<Template> {
         std::string label = "templates/" + name + ".json";
-        auto j = SceneLoader::ReadJson(a.Root() / "templates" / (name + ".json"), label, error);
+        auto j = ReadJsonFile(a.Root() / "templates" / (name + ".json"), label, error);
         if (!j) return nullptr;
         auto roots = SceneLoader::Build(a.GetWorld(), json::array({*j}), label, error);
         if (!roots) return nullptr;
@@ -364,7 +340,7 @@ void RegisterTemplateLoader(Assets& assets) {
   assets.AddShutdownHook([templates, &assets] {
     for (auto& w : *templates)
       if (auto t = w.lock()) {
-        if (t->prototype) assets.GetWorld().DiscardDormant(t->prototype);
+        if (t->prototype) SceneAccess::DiscardDormant(assets.GetWorld(), t->prototype);
         t->prototype = nullptr;
       }
   });

@@ -3,7 +3,7 @@
 // nothing goes live (no callbacks) until the caller activates the result, so a file with an
 // error leaves the running game untouched. Errors name the file, the object path and the
 // field. Also: templates (a single object tree kept dormant and copied by Instantiate).
-// Depends on: core, scene/Registry, scene/Assets, nlohmann-json.
+// Depends on: core (World, Registry, SceneAccess), assets, nlohmann-json.
 #pragma once
 
 #include <filesystem>
@@ -11,11 +11,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 
 namespace eng {
 
@@ -24,7 +23,6 @@ struct ProjectSettings;
 class SceneLoader {
  public:
   // Limits on what one file may make; docs/ARCHITECTURE.md states them.
-  static constexpr size_t kMaxFileBytes = 16 * 1024 * 1024;
   static constexpr int kMaxObjectDepth = 32;        // objects inside one another, templates' included
   static constexpr size_t kMaxObjects = 50000;      // per file, each template copy counted in full
 
@@ -32,12 +30,6 @@ class SceneLoader {
   // built and sets `error` to "<file>: <object path>: <field>: <problem>".
   static std::optional<std::vector<Object*>> Build(World& world, const nlohmann::json& objects,
                                                    const std::string& fileLabel, std::string& error);
-  // Reads and parses a JSON file (a regular file within kMaxFileBytes, nesting and size checked
-  // while parsing); the error names the file.
-  static std::optional<nlohmann::json> ReadJson(const std::filesystem::path& path, const std::string& label,
-                                                std::string& error);
-  // The same parse of text already read.
-  static std::optional<nlohmann::json> ParseText(std::string_view text, const std::string& label, std::string& error);
 };
 
 // A template: one object tree kept dormant in its World and copied by Instantiate.

@@ -25,7 +25,7 @@ void AudioManager::OnCreate() {
   musicSource->loop = true;
   musicSource->playOnEnable = true;
 
-  const eng::Prefs& prefs = world().prefs();
+  const eng::Prefs& prefs = eng::Prefs::Of(world());
   float musicVolume =
       prefs.GetFloat(prefkeys::kMusicVolume, bgMusicVolume, prefkeys::kVolumeMin, prefkeys::kVolumeMax);
   float soundVolume = prefs.GetFloat(prefkeys::kSoundVolume, prefkeys::kSoundVolumeDefault, prefkeys::kVolumeMin,
@@ -38,11 +38,11 @@ void AudioManager::OnCreate() {
 }
 
 void AudioManager::OnEnable() {
-  if (isInstance) world().scenes().sceneLoaded.Add(this, &AudioManager::OnSceneLoaded);
+  if (isInstance) eng::SceneManager::Of(world()).sceneLoaded.Add(this, &AudioManager::OnSceneLoaded);
 }
 
 void AudioManager::OnDisable() {
-  world().scenes().sceneLoaded.Remove(this, &AudioManager::OnSceneLoaded);
+  eng::SceneManager::Of(world()).sceneLoaded.Remove(this, &AudioManager::OnSceneLoaded);
 }
 
 void AudioManager::OnSceneLoaded(const eng::Scene& scene, eng::LoadSceneMode) {
@@ -58,7 +58,7 @@ void AudioManager::Play(const std::string& soundName, float volume) {
 }
 
 bool AudioManager::FadeStep(float& elapsed, float start, float target) {
-  elapsed += world().time().unscaledDeltaTime;
+  elapsed += world().time().unscaledDeltaTime();
   float t = std::clamp(elapsed / fadeDuration, 0.0f, 1.0f);
   if (musicSource) musicSource->volume = start + (target - start) * t;
   return elapsed >= fadeDuration;

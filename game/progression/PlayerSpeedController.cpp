@@ -5,7 +5,7 @@
 
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/hud/UIManager.h"
 #include "game/player/ThirdPersonController.h"
 #include "game/progression/SpeedUpgradePanel.h"
@@ -14,7 +14,7 @@ void PlayerSpeedController::OnCreate() {
   Instance = this;
   // A speed the upgrades cannot reach (a damaged or edited file) would freeze or fling the player.
   currentSpeed =
-      world().prefs().GetFloat(SPEED_KEY, currentSpeed, 0.0f, std::max(maxSpeed, prefkeys::kPlayerSpeedReset));
+      eng::Prefs::Of(world()).GetFloat(SPEED_KEY, currentSpeed, 0.0f, std::max(maxSpeed, prefkeys::kPlayerSpeedReset));
   // The HUD reads the speed on its own first frame.
   ApplySpeed();
 }
@@ -34,7 +34,7 @@ void PlayerSpeedController::ResetSpeed() {
 }
 
 void PlayerSpeedController::StoreAndShow() {
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   prefs.SetFloat(SPEED_KEY, currentSpeed);
   prefs.Save();
   ApplySpeed();

@@ -77,9 +77,9 @@ TEST(OutsideData, OnlyRegularFilesWithinTheLimitAreRead) {
       special.make(dir.Path() / "Special.json");
       auto world = test::MakeWorld(data.Path());
       LogCapture log;
-      EXPECT_FALSE(world->scenes().LoadSceneFile(dir.Path() / "Special.json", "Special"));
-      EXPECT_NE(world->scenes().LastError().find("cannot be read (" + std::string(special.problem)), std::string::npos)
-          << world->scenes().LastError();
+      EXPECT_FALSE(eng::SceneManager::Of(*world).LoadSceneFile(dir.Path() / "Special.json", "Special"));
+      EXPECT_NE(eng::SceneManager::Of(*world).LastError().find("cannot be read (" + std::string(special.problem)), std::string::npos)
+          << eng::SceneManager::Of(*world).LastError();
     }
   }
 }
