@@ -48,6 +48,9 @@ inline int CharUnlockedDefault(int index) {
 // Rewarded videos watched toward character i (int count). Default 0. Saved with the unlocks.
 inline constexpr const char* kCharAdsPrefix = "CharAds";
 inline constexpr int kCharAdsDefault = 0;
+// A stored video count outside 0..kAdsWatchedMax (this one and the ad-reward items') is refused:
+// no player watches a million videos, and a count near the int limit would overflow at the next.
+inline constexpr int kAdsWatchedMax = 1000000;
 
 // Accessory i bought (int flag; 1 is bought). Default 0. Written without a save.
 inline constexpr const char* kAccessoryBoughtPrefix = "AccessoryBought_";
@@ -69,7 +72,8 @@ inline constexpr const char* kAllCat = "allcat";
 inline constexpr const char* kEquippedWeaponIndex = "EquippedWeaponIndex";
 
 // Ad-reward item progress, keyed by the item's rewardID: videos watched (int, default 0)
-// and the cooldown's end as local date-time text (default "": no cooldown). Saved together.
+// and the cooldown's end as local date-time text (default "": no cooldown; text that does not
+// read as a date-time is refused). Saved together.
 inline constexpr const char* kAdsWatchedSuffix = "_AdsWatched";
 inline constexpr int kAdsWatchedDefault = 0;
 inline constexpr const char* kCooldownEndSuffix = "_CooldownEnd";

@@ -575,6 +575,15 @@ float Prefs::GetFloat(std::string_view key, float defaultValue, float low, float
   return defaultValue;
 }
 
+int Prefs::GetInt(std::string_view key, int defaultValue, int low, int high) const {
+  const Value* value = Find(key);
+  const int* i = value ? std::get_if<int>(value) : nullptr;
+  if (!i) return GetInt(key, defaultValue);
+  if (*i >= low && *i <= high) return *i;
+  WarnOnce(key, "holds a value outside " + std::to_string(low) + ".." + std::to_string(high));
+  return defaultValue;
+}
+
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) const {
   const Value* value = Find(key);
   if (!value) return std::string(defaultValue);

@@ -83,6 +83,10 @@ class Prefs {
   // A stored float that is not finite or lies outside low..high is refused the same way: the
   // default, with one warning naming the key (never the value).
   float GetFloat(std::string_view key, float defaultValue, float low, float high) const;
+  int GetInt(std::string_view key, int defaultValue, int low, int high) const;
+  // For a reader that finds a stored value it cannot use (text that does not read as what the
+  // key holds): the same one warning per key, naming the key and the problem, never the value.
+  void Refuse(std::string_view key, const std::string& problem) const { WarnOnce(key, problem); }
   // True when the key holds a value of any type.
   bool HasKey(std::string_view key) const;
 

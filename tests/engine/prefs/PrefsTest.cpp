@@ -15,6 +15,8 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -339,18 +341,26 @@ TEST_F(PrefsTest, OtherTypesAndValuesOutOfRangeGiveTheDefaultWithOneWarningPerKe
     prefs.SetFloat("Negative", -1.0f);
     prefs.SetFloat("Fine", 5.0f);
     prefs.SetInt("AnInt", 3);
+    prefs.SetInt("IntMax", std::numeric_limits<int>::max());
+    prefs.SetInt("IntNegative", -1);
     ASSERT_TRUE(prefs.Save());
   }
   LogCapture capture;
   Prefs prefs(dir);
-  for (const char* key : {"Inf", "MinusInf", "NaN", "Huge", "Negative"}) {
+  // Floats and ints alike: each read of a refused key gives the default, the first one warns.
+  for (const char* key : {"Inf", "MinusInf", "NaN", "Huge", "Negative", "IntMax", "IntNegative"}) {
     SCOPED_TRACE(key);
     capture.Clear();
-    EXPECT_EQ(prefs.GetFloat(key, 2.0f, 0.0f, 100.0f), 2.0f);
-    EXPECT_EQ(prefs.GetFloat(key, 2.0f, 0.0f, 100.0f), 2.0f);
+    const bool isInt = std::string_view(key).starts_with("Int");
+    for (int read = 0; read < 2; ++read)
+      EXPECT_TRUE(isInt ? prefs.GetInt(key, 7, 0, 100) == 7 : prefs.GetFloat(key, 2.0f, 0.0f, 100.0f) == 2.0f);
     ASSERT_EQ(capture.Count(LogLevel::Warning), 1u);
     EXPECT_TRUE(capture.Contains(LogLevel::Warning, std::string("Prefs: \"") + key + "\" holds a value outside 0..100"));
   }
+  capture.Clear();
+  EXPECT_EQ(prefs.GetInt("AnInt", 7, 0, 100), 3);
+  EXPECT_EQ(prefs.GetInt("Fine", 7, 0, 100), 7);
+  EXPECT_EQ(capture.Count(LogLevel::Warning), 1u) << "a float where an int belongs, whichever read finds it";
   capture.Clear();
   EXPECT_EQ(prefs.GetFloat("Fine", 2.0f, 0.0f, 100.0f), 5.0f);
   EXPECT_EQ(prefs.GetFloat("Missing", 2.0f, 0.0f, 100.0f), 2.0f);
