@@ -139,6 +139,7 @@ ServiceSettings ParseServiceSettings(std::string_view text, const std::string& n
   r.Read("consentShowForm", s.consentShowForm);
   r.Read("consentDebugGeography", s.consentDebugGeography);
   r.Read("consentTestDeviceId", s.consentTestDeviceId);
+  r.Read("consentReset", s.consentReset);
   r.Read("remoteConfigUrl", s.remoteConfigUrl);
   r.Read("remoteConfigConnectTimeout", s.remoteConfigConnectTimeout, kMinTimeout, kMaxTimeout);
   r.Read("remoteConfigReadTimeout", s.remoteConfigReadTimeout, kMinTimeout, kMaxTimeout);
