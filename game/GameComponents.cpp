@@ -24,6 +24,7 @@
 #include "ads/ShowInter.h"
 #include "ads/moderemote.h"
 #include "game/player/AttackSimpleAddon.h"
+#include "game/player/PlayerHitReaction.h"
 #include "game/weapons/RewardableObject.h"
 #include "game/weapons/WeaponManager.h"
 #include "game/base/BaseSlot.h"
@@ -62,6 +63,7 @@ void RegisterGameComponents() {
     // base and hud: registrations
     // attack and weapons: registrations
     AttackSimpleAddon::Register();
+    PlayerHitReaction::Register();
     WeaponManager::Register();
     RewardableObject::Register();
     Ads_Manager::Register();

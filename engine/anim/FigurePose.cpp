@@ -1,12 +1,13 @@
-// FigurePose: walk swing, body bob and attack strike for primitive figures, read from the
-// Animator's current state (and the state fading out, so cross-fades ease instead of snapping).
-// Depends on: core, anim/Animator.
+// FigurePose: walk swing, body bob, attack strike, carry and knock-out for primitive figures,
+// read from the Animator's current state (and the state fading out, so cross-fades ease
+// instead of snapping). Depends on: core, anim/Animator.
 #include "engine/anim/FigurePose.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/World.h"
 
 namespace eng {
 
@@ -14,6 +15,16 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kMovingSpeed = 0.1f;  // the controllers' Idle/Walk threshold
+constexpr float kCarryBlendSeconds = 0.2f;
+// A figure on its back rests on its body and arms, not its middle line.
+constexpr float kLyingLift = 0.22f;
+
+// Moves `value` towards `target` at a rate that covers the whole way in `seconds`.
+float Approach(float value, float target, float seconds, float dt) {
+  if (seconds <= 0) return target;
+  float step = dt / seconds;
+  return value < target ? std::min(target, value + step) : std::max(target, value - step);
+}
 
 constexpr const char* kLimbNames[] = {"Body",    "Head",     "LeftArm", "RightArm",
                                       "LeftLeg", "RightLeg", "Weapons"};
@@ -32,10 +43,16 @@ void FigurePose::OnStart() {
         found = child;
         break;
       }
-    limbs[i] =
-        found ? Rest{Ref<Object>(found), found->transform().localPosition, found->transform().localRotation}
-              : Rest{};
+    Rest& rest = run->limbs[i];
+    rest = Rest{};
+    if (!found) continue;
+    const Transform& t = found->transform();
+    rest = Rest{Ref<Object>(found), t.localPosition, t.localRotation,
+                t.localPosition + t.localRotation * Vec3{0, t.localScale.y, 0}};
   }
+  // The weapons hang from the right hand, so they turn about the right shoulder.
+  run->limbs[kWeapons].pivot = run->limbs[kRightArm].object ? run->limbs[kRightArm].pivot
+                                                            : run->limbs[kWeapons].localPosition;
 }
 
 FigurePose::Pose FigurePose::PoseOf(const AnimatorStateInfo& state, bool moving) const {
@@ -64,34 +81,58 @@ void FigurePose::OnLateUpdate() {
   if (!animator || !animator->controller) return;
   AnimatorStateInfo current = animator->GetCurrentAnimatorStateInfo();
   if (current.name.empty()) return;
+  Runtime& r = *run;
+  const float dt = world().time().deltaTime;
 
-  float speed = animator->HasParameter("Speed") ? animator->GetFloat("Speed") : 0.0f;
-  Pose pose = PoseOf(current, IsMoveState(current) || speed > kMovingSpeed);
-  if (animator->IsInTransition()) {
-    // The state fading out moves by its own name only: Speed already describes the new state.
-    AnimatorStateInfo previous = animator->GetPreviousAnimatorStateInfo();
-    Pose from = PoseOf(previous, IsMoveState(previous));
-    float w = std::clamp(animator->GetTransitionWeight(), 0.0f, 1.0f);
-    auto mix = [w](float a, float b) { return a + (b - a) * w; };
-    pose = {mix(from.leftArm, pose.leftArm), mix(from.rightArm, pose.rightArm),
-            mix(from.leftLeg, pose.leftLeg), mix(from.rightLeg, pose.rightLeg), mix(from.lift, pose.lift)};
+  // A figure whose animator is off lies limp: it keeps no walk or strike.
+  const bool knockedOut = fallWhenAnimatorOff && !animator->IsEnabled();
+  r.down = Approach(r.down, knockedOut ? 1.0f : 0.0f, knockedOut ? fallSeconds : riseSeconds, dt);
+  Pose pose;
+  if (!knockedOut) {
+    float speed = animator->HasParameter("Speed") ? animator->GetFloat("Speed") : 0.0f;
+    pose = PoseOf(current, IsMoveState(current) || speed > kMovingSpeed);
+    if (animator->IsInTransition()) {
+      // The state fading out moves by its own name only: Speed already describes the new state.
+      AnimatorStateInfo previous = animator->GetPreviousAnimatorStateInfo();
+      Pose from = PoseOf(previous, IsMoveState(previous));
+      float w = std::clamp(animator->GetTransitionWeight(), 0.0f, 1.0f);
+      auto mix = [w](float a, float b) { return a + (b - a) * w; };
+      pose = {mix(from.leftArm, pose.leftArm), mix(from.rightArm, pose.rightArm),
+              mix(from.leftLeg, pose.leftLeg), mix(from.rightLeg, pose.rightLeg), mix(from.lift, pose.lift)};
+    }
+    const bool carrying = current.IsName("Carry") ||
+                          (!carryParameter.empty() && animator->HasParameter(carryParameter) &&
+                           animator->GetBool(carryParameter));
+    r.carry = Approach(r.carry, carrying ? 1.0f : 0.0f, kCarryBlendSeconds, dt);
+    // Raised forwards over the head; a strike still shows on the right arm.
+    pose.leftArm += (-carryDegrees - pose.leftArm) * r.carry;
+    if (!current.IsName("Attack")) pose.rightArm += (-carryDegrees - pose.rightArm) * r.carry;
   }
 
-  auto swing = [this](int limb, float degrees) {
-    if (Object* o = limbs[limb].object.Get())
-      o->transform().localRotation = limbs[limb].localRotation * Quat::AngleAxis(degrees, Vec3::Right());
+  // Onto its back about the feet, resting on the ground rather than through it.
+  const Quat tilt = Quat::AngleAxis(-90 * r.down, Vec3::Right());
+  const Vec3 rise = Vec3::Up() * (kLyingLift * r.down);
+  // A limb's swing about its own x axis at rest, whatever its rest rotation.
+  auto swingOf = [&](int limb, float degrees) {
+    const Quat& rest = r.limbs[limb].localRotation;
+    return rest * Quat::AngleAxis(degrees, Vec3::Right()) * rest.Inverse();
   };
-  auto lift = [this](int limb, float height) {
-    if (Object* o = limbs[limb].object.Get())
-      o->transform().localPosition = limbs[limb].localPosition + Vec3::Up() * height;
+  auto place = [&](int limb, const Quat& swing, Vec3 lift) {
+    const Rest& rest = r.limbs[limb];
+    Object* o = rest.object.Get();
+    if (!o) return;
+    Vec3 position = rest.pivot + swing * (rest.localPosition - rest.pivot) + lift;
+    o->transform().localPosition = tilt * position + rise;
+    o->transform().localRotation = tilt * (swing * rest.localRotation);
   };
-  swing(kLeftArm, pose.leftArm);
-  swing(kRightArm, pose.rightArm);
-  swing(kWeapons, pose.rightArm);  // held in the right hand
-  swing(kLeftLeg, pose.leftLeg);
-  swing(kRightLeg, pose.rightLeg);
-  lift(kBody, pose.lift);
-  lift(kHead, pose.lift);  // the head sits on the body
+  const Quat rightArm = swingOf(kRightArm, pose.rightArm);
+  place(kLeftArm, swingOf(kLeftArm, pose.leftArm), {});
+  place(kRightArm, rightArm, {});
+  place(kWeapons, rightArm, {});  // held in the right hand
+  place(kLeftLeg, swingOf(kLeftLeg, pose.leftLeg), {});
+  place(kRightLeg, swingOf(kRightLeg, pose.rightLeg), {});
+  place(kBody, Quat(), Vec3::Up() * pose.lift);
+  place(kHead, Quat(), Vec3::Up() * pose.lift);  // the head sits on the body
 }
 
 }  // namespace eng

@@ -1,13 +1,25 @@
 // FigurePose: poses a primitive figure (children "Body", "Head", "LeftArm", "RightArm", optional
 // "LeftLeg"/"RightLeg" and a "Weapons" child hanging from the right hand) from the Animator on
-// the same object, so a player sees it walk and swing. Limbs swing about their local x axis
-// relative to the rest pose captured at start; missing limbs are skipped. Depends on: core,
+// the same object, so a player sees it walk, strike, carry and fall. Arms and legs turn about
+// their local x axis at their top end (shoulder, hip; a limb is a primitive two units tall in
+// its own scale), relative to the rest pose captured at start; the weapons move with the right
+// hand. Missing limbs are skipped.
+//   - walking: arms and legs swing, the body bobs;
+//   - "Attack": the right arm and weapons strike;
+//   - carrying (the bool `carryParameter` set, or a state named "Carry"): both arms held up;
+//   - knocked out (the Animator switched off, as the enemies do while they lie limp): the
+//     whole figure tips onto its back over `fallSeconds` and stands up again over
+//     `riseSeconds` once the Animator is back on.
+// Blends between poses run on scaled time, so a paused world holds the pose. Depends on: core,
 // anim/Animator.
 #pragma once
+
+#include <string>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 
@@ -18,17 +30,18 @@ class FigurePose : public Component {
   float swingDegrees = 35;    // arm and leg swing either side of rest while walking
   float bobHeight = 0.05f;    // body lift at each step
   float attackDegrees = 110;  // right arm (and weapons) strike arc at the middle of an attack
-
-  FigurePose() = default;
-  // A copy takes the data fields; it finds its own limbs at its start.
-  FigurePose(const FigurePose& other)
-      : Component(other),
-        swingDegrees(other.swingDegrees),
-        bobHeight(other.bobHeight),
-        attackDegrees(other.attackDegrees) {}
+  std::string carryParameter = "isPicked";
+  float carryDegrees = 165;  // both arms raised to hold a load on the head
+  // Off for figures whose animator is switched off for other reasons (hidden in a pool).
+  bool fallWhenAnimatorOff = true;
+  float fallSeconds = 0.35f;
+  float riseSeconds = 0.3f;
 
   void OnStart() override;
   void OnLateUpdate() override;
+
+  // 0 standing .. 1 lying flat, as last posed.
+  float Down() const { return run->down; }
 
  private:
   enum Limb { kBody, kHead, kLeftArm, kRightArm, kLeftLeg, kRightLeg, kWeapons, kLimbCount };
@@ -37,6 +50,7 @@ class FigurePose : public Component {
     Ref<Object> object;
     Vec3 localPosition;
     Quat localRotation;
+    Vec3 pivot;  // the top end in the parent's space: shoulders and hips turn about it
   };
 
   // Swing angles (degrees about local x) and body lift of one state.
@@ -44,9 +58,15 @@ class FigurePose : public Component {
     float leftArm = 0, rightArm = 0, leftLeg = 0, rightLeg = 0, lift = 0;
   };
 
+  struct Runtime {
+    Rest limbs[kLimbCount];
+    float down = 0;   // knocked-out blend
+    float carry = 0;  // arms-up blend
+  };
+
   Pose PoseOf(const AnimatorStateInfo& state, bool moving) const;
 
-  Rest limbs[kLimbCount];
+  RunState<Runtime> run;
 };
 
 }  // namespace eng

@@ -17,6 +17,7 @@
 namespace {
 
 using eng::CanvasRect;
+using eng::Vec2;
 using eng::Vec3;
 
 TEST(CameraProjection, LooksAlongItsForwardWithYUp) {
@@ -172,6 +173,54 @@ TEST_F(TextLayout, LinesSizesAndUnknownCharacters) {
   ASSERT_EQ(glyphs.size(), 2u);
   EXPECT_NE(glyphs[0].u0, questionU);
   EXPECT_NE(glyphs[1].u0, questionU);
+}
+
+// Best-fit: the size and breaks Fit picks keep the laid-out glyphs inside the box.
+TEST_F(TextLayout, FitShrinksAndWrapsUntilTheTextIsInsideItsBox) {
+  struct Case {
+    const char* text;
+    float size, width, height;
+    bool sameSize;  // fits as written at its own size
+    int lines;      // lines it is laid out on
+  };
+  const Case cases[] = {
+      {"BUY  $10", 44, 300, 100, true, 1},
+      // Taller than a line: wrapped at full size before anything shrinks.
+      {"Buy workers on the road, they earn coins in your base!", 46, 700, 150, true, 2},
+      // One line high: shrunk, never wrapped.
+      {"WATCH AD: HAMMER", 44, 300, 60, false, 1},
+      // A word wider than the box keeps its own line and shrinks.
+      {"Supercalifragilistic hi", 44, 200, 200, false, 2},
+      // Breaks written in the text stay.
+      {"A\nB", 40, 300, 200, true, 2},
+  };
+  std::string fitted;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const CanvasRect box{{100, 100}, {100 + c.width, 100 + c.height}};
+    float size = font.Fit(c.text, c.size, {c.width, c.height}, 8, fitted);
+    EXPECT_EQ(size == c.size, c.sameSize) << size;
+    EXPECT_EQ(1 + std::count(fitted.begin(), fitted.end(), '\n'), c.lines) << fitted;
+    Bounds b = Lay(fitted.c_str(), size, box, eng::TextAlignment::MiddleCenter);
+    EXPECT_GE(b.x0, box.min.x);
+    EXPECT_LE(b.x1, box.max.x);
+    EXPECT_GE(b.y0, box.min.y);
+    EXPECT_LE(b.y1, box.max.y);
+    // The largest that fits: a little larger, neither the text as written nor wrapped fits.
+    if (!c.sameSize) {
+      const float larger = size * 1.08f;
+      auto fits = [&](const std::string& t) {
+        Vec2 m = font.Measure(t, larger);
+        return m.x <= c.width - 1 && m.y <= c.height - 1;
+      };
+      std::string wrapped;
+      font.Wrap(c.text, larger, c.width - 1, wrapped);
+      EXPECT_FALSE(fits(c.text));
+      EXPECT_FALSE(fits(wrapped));
+    }
+  }
+  // Nothing fits: it comes back at the smallest size allowed.
+  EXPECT_FLOAT_EQ(font.Fit("far too long for this", 40, {30, 20}, 12, fitted), 12);
 }
 
 TEST(FontLoad, MissingOrBrokenFileFailsWithAReason) {

@@ -274,9 +274,12 @@ TEST_F(PlayerController, CameraTargetPitchClampsAndYawWrap) {
     int frames;
     float yaw, pitch;  // targetYaw and targetPitch afterwards
   };
+  // The template's clamps stand for the shipped values; the camera root also takes the
+  // template's CameraAngleOverride on top of the pitch.
+  constexpr float kTop = 1000, kBottom = -1000;
   const Case cases[] = {
-      {"looking down stops at 70", 0, -10, 10, 0, 70},
-      {"looking up stops at -30", 0, 10, 10, 0, -30},
+      {"looking down stops at TopClamp", 0, -10, 30, 0, kTop},
+      {"looking up stops at BottomClamp", 0, 10, 30, 0, kBottom},
       {"below the 0.01 threshold: no turn", 0.07f, 0.07f, 5, 0, 0},
       {"at the threshold: turns, no frame-time factor", 0.1f, 0, 5, 1.0f, 0},
       {"yaw wraps once past 360", 100, 0, 2, 40, 0},
@@ -288,11 +291,12 @@ TEST_F(PlayerController, CameraTargetPitchClampsAndYawWrap) {
     Load();
     Look(c.lookX, c.lookY);
     Step(c.frames);
+    const float pitch = c.pitch == kTop ? controller->TopClamp : c.pitch == kBottom ? controller->BottomClamp : c.pitch;
     EXPECT_NEAR(controller->targetYaw, c.yaw, 1e-3f);
-    EXPECT_NEAR(controller->targetPitch, c.pitch, 1e-3f);
+    EXPECT_NEAR(controller->targetPitch, pitch, 1e-3f);
     // The target's rotation is the two angles (a positive pitch tips its forward down).
     eng::Vec3 f = CameraRoot()->transform().Forward();
-    EXPECT_NEAR(f.y, -std::sin(c.pitch * eng::kDeg2Rad), 1e-4f);
+    EXPECT_NEAR(f.y, -std::sin((pitch + controller->CameraAngleOverride) * eng::kDeg2Rad), 1e-4f);
     EXPECT_NEAR(std::atan2(f.x, f.z),
                 std::atan2(std::sin(c.yaw * eng::kDeg2Rad), std::cos(c.yaw * eng::kDeg2Rad)), 1e-3f);
   }
