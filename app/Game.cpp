@@ -279,7 +279,9 @@ int RunGame(const Options& options) {
     overlayView.Sync();
 
     if (frontend) {
-      if (!frontend->Minimized() || !shotsDue.empty()) {
+      // Offscreen, nobody sees a frame that is not written to a file.
+      const bool seen = mode == RunMode::Offscreen ? !shotsDue.empty() : !frontend->Minimized() || !shotsDue.empty();
+      if (seen) {
         frontend->Render(world);
         for (const std::string& path : shotsDue)
           if (!frontend->Screenshot(path)) status = 1;

@@ -117,7 +117,8 @@ def slot(i):
                     {"type": "MeshRenderer", "mesh": "Box", "shadowCastingMode": "Off",
                      "material": {"shader": "Unlit", "color": "#ffd34a"}}],
                  "scale": [1, 1, 1]},
-                {"name": "Label", "position": [0, 0.9, -2.4], "components": [
+                # Low over the pad, so from the camera above it does not sit on the worker's own.
+                {"name": "Label", "position": [0, 0.35, -2.4], "components": [
                     {"type": "Text", "text": "$0", "worldSpace": True, "fontSize": 60, "color": "#2b2b2b"}]}]}]}
 
 def ui(name, rect, extra=None, children=None, active=True):
@@ -150,8 +151,8 @@ def coin_effect():
     return ui("CoinEffect", {"anchorMin": [1, 1], "anchorMax": [1, 1], "anchoredPosition": [-240, -78],
                              "sizeDelta": [120, 120]},
               [{"type": "ParticleSystem", "playOnEnable": True, "loop": False, "duration": 0.3, "rate": 90,
-                "lifetime": 0.9, "startSpeed": 520, "startSize": 38, "color": "#ffd34a", "colorOverLife": True,
-                "endColor": "#ff9f1c00", "gravity": 1100, "maxParticles": 40}], active=False)
+                "lifetime": 0.9, "startSpeed": 420, "startSize": 36, "color": "#ffd34a", "colorOverLife": True,
+                "endColor": "#ff9f1c00", "gravity": 1500, "maxParticles": 40}], active=False)
 
 def hud(extra_children, extra_manager_fields):
     manager = {"type": "UIManager", "buyButtonGO": "/Canvas/BuyButton", "workerPanel": "/Canvas/WorkerPanel",
@@ -255,16 +256,16 @@ def upgrade_slot(i, y, text):
 def speed_shop():
     """The shop panel the speed pad opens: a title, three slots and an X that closes it (the
     pad opens it again on the next step onto it)."""
-    slots = [upgrade_slot(0, 110, "Speed +"), upgrade_slot(1, -30, "Speed ++"), upgrade_slot(2, -170, "Speed +++")]
-    close = button("Close", [405, 265], [90, 90], "#d9534f", "X",
+    slots = [upgrade_slot(0, 95, "Speed +"), upgrade_slot(1, -35, "Speed ++"), upgrade_slot(2, -165, "Speed +++")]
+    close = button("Close", [405, 235], [90, 90], "#d9534f", "X",
                    [{"target": "/Canvas/SpeedShop", "component": "UIRect", "op": "SetActive", "arg": False}])
-    panel_obj = ui("SpeedShop", {"sizeDelta": [900, 640]}, [
+    panel_obj = ui("SpeedShop", {"sizeDelta": [900, 580]}, [
         {"type": "Image", "color": "#1d3557e6"},
         dict({"type": "SpeedUpgradePanel", "slots": [
             {"button": f"/Canvas/SpeedShop/Slot{i}/Buy", "speedText": f"/Canvas/SpeedShop/Slot{i}/Speed",
              "priceText": f"/Canvas/SpeedShop/Slot{i}/Buy/Label", "price": p}
             for i, p in enumerate(SPEED_PRICES)]}, **SPEED_STEPS)],
-        [ui("Header", {"anchoredPosition": [0, 240], "sizeDelta": [640, 90]},
+        [ui("Header", {"anchoredPosition": [0, 215], "sizeDelta": [640, 90]},
             [{"type": "Text", "text": "SPEED SHOP", "fontSize": 56, "color": "#ffd34a"}])] + slots + [close],
         active=False)
     return panel_obj
@@ -281,8 +282,8 @@ def enemy_base(name, x, z, color, drops):
     """A stealer's base: a coloured floor, a sign and the drop points, used in turn."""
     return {"name": name, "position": [x, 0, z], "children": [
         prim("Floor", "Box", [0, 0.04, 0], [8, 0.06, 5], color, shadows="Off"),
-        {"name": "Sign", "position": [0, 0.6, 2.8], "components": [
-            {"type": "Text", "text": "ENEMY BASE", "worldSpace": True, "fontSize": 70, "color": "#ffffff"}]}] +
+        {"name": "Sign", "position": [0, 0.3, 2.6], "components": [
+            {"type": "Text", "text": "ENEMY BASE", "worldSpace": True, "fontSize": 50, "color": "#ffffff"}]}] +
         [{"name": f"Drop{i}", "position": [dx, 0, 0]} for i, dx in enumerate(drops)]}
 
 def stealer(name, pos, base, patrol, count):
@@ -449,7 +450,7 @@ def extras_for_play():
                         "sizeDelta": [420, 96]}, [{"type": "Image", "color": "#00000080"}], [
             ui("SpeedText", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
                [{"type": "Text", "text": "Speed : 2", "fontSize": 52, "color": "#ffffff"}])]),
-        ui("StartMessage", {"anchoredPosition": [0, 300], "sizeDelta": [1240, 150]},
+        ui("StartMessage", {"anchoredPosition": [0, 300], "sizeDelta": [1500, 120]},
            [{"type": "Image", "color": "#1d3557cc"}],
            [label("Buy workers on the road, they earn coins in your base!", 46)], active=False),
         # The HUD binds this button itself, once, when it is created.

@@ -47,7 +47,7 @@ class Text : public Component {
   int minFontSize = 12;  // canvas units: best-fit shrinks no further
   // World-space: the largest it draws, in canvas units of a 1080-high screen, so a label the
   // camera comes close to never fills the view.
-  int maxScreenSize = 64;
+  int maxScreenSize = 48;
 
   const std::string& GetText() const { return text; }
   void SetText(std::string value) { text = std::move(value); }

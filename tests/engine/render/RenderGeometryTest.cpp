@@ -11,6 +11,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Font.h"
+#include "engine/render/RenderQueue.h"
 #include "engine/render/UiBatcher.h"
 #include "tests/support/TestWorld.h"
 
@@ -221,6 +222,35 @@ TEST_F(TextLayout, FitShrinksAndWrapsUntilTheTextIsInsideItsBox) {
   }
   // Nothing fits: it comes back at the smallest size allowed.
   EXPECT_FLOAT_EQ(font.Fit("far too long for this", 40, {30, 20}, 12, fitted), 12);
+}
+
+// A label above a house grows as the camera nears it, up to its maximum on-screen size.
+TEST_F(TextLayout, AWorldLabelGrowsWithNearnessUpToItsMaximumSize) {
+  test::TempDir dir;
+  auto world = test::MakeWorld(dir.Path());
+  ASSERT_TRUE(test::LoadSceneText(*world, R"({"objects": [
+    {"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera", "fieldOfView": 60}]},
+    {"name": "Sign", "position": [0, 0, 40], "components": [{"type": "Text", "text": "H", "worldSpace": true,
+      "fontSize": 60, "maxScreenSize": 48}]}]})"));
+  eng::RenderQueue queue;
+  eng::UiBatcher ui;
+  auto heightAt = [&](float distance) {
+    world->FindByPath("/Sign")->transform().SetPosition({0, 0, distance});
+    queue.Gather(*world, 1280, 720, {});
+    queue.BuildUi(&font, ui);
+    float lo = 1e9f, hi = -1e9f;
+    for (const eng::UiVertex& v : ui.Vertices()) {
+      lo = std::min(lo, v.y);
+      hi = std::max(hi, v.y);
+    }
+    return hi - lo;
+  };
+  const float far = heightAt(40), near = heightAt(8), close = heightAt(2), touching = heightAt(0.5f);
+  // 0.6 m at 40 m is about 9 px on a 720-high screen; the cap is 48 of 1080, 32 px.
+  EXPECT_NEAR(far, 0.73f * 9.35f, 2);
+  EXPECT_NEAR(near, 0.73f * 32, 2);
+  EXPECT_FLOAT_EQ(close, near);
+  EXPECT_FLOAT_EQ(touching, near);
 }
 
 TEST(FontLoad, MissingOrBrokenFileFailsWithAReason) {
