@@ -165,6 +165,20 @@ TEST_F(PlayerController, FootstepAndLandNeedAClipWeightAboveHalf) {
   EXPECT_TRUE(world->audio().TakeStartedSounds().empty());
 }
 
+// The shipped controller's landing state plays its event once the cross-fade into it has
+// given its clip the weight the sound asks for.
+TEST_F(PlayerController, AJumpLandsWithTheLandingSound) {
+  Load();
+  Step(40);  // past the jump timer
+  world->audio().TakeStartedSounds();
+  In().SetButton("Jump", true);
+  Step(2);
+  In().SetButton("Jump", false);
+  Step(90);
+  auto sounds = world->audio().TakeStartedSounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), std::string("land")), 1);
+}
+
 // Jump speed √(1.2 × 2 × 15) = 6, less that frame's gravity step; a held button jumps again on
 // the first grounded frame after 0.5 s of grounded time.
 TEST_F(PlayerController, HeldJumpJumpsAfterEachJumpTimeout) {
