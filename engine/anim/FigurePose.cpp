@@ -82,7 +82,7 @@ void FigurePose::OnLateUpdate() {
   AnimatorStateInfo current = animator->GetCurrentAnimatorStateInfo();
   if (current.name.empty()) return;
   Runtime& r = *run;
-  const float dt = world().time().deltaTime;
+  const float dt = world().time().deltaTime();
 
   // A figure whose animator is off lies limp: it keeps no walk or strike.
   const bool knockedOut = fallWhenAnimatorOff && !animator->IsEnabled();

@@ -85,6 +85,9 @@ class NavMeshAgent : public Component {
   ~NavMeshAgent() override;
 
   struct Impl;
+
+ private:
+  friend class NavigationSystem;
   Impl* impl = nullptr;
 };
 
@@ -149,6 +152,9 @@ class NavigationSystem : public WorldSystem {
   void ObstaclesChanged();
 
   struct Impl;
+
+ private:
+  friend class NavMeshAgent;
   std::unique_ptr<Impl> impl;
 };
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/core/World.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/UIRect.h"
 
 namespace eng {
@@ -71,7 +71,7 @@ void ParticleSystem::Spawn() {
 }
 
 void ParticleSystem::OnUpdate() {
-  float dt = world().time().deltaTime;
+  float dt = world().time().deltaTime();
   if (dt <= 0) return;  // a paused world keeps its particles where they are
   Runtime& r = *run;
   auto& particles = r.particles;

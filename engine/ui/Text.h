@@ -3,7 +3,7 @@
 // With worldSpace set it floats in the 3D world at its object's position (timers and prices
 // above houses), facing the camera, sized by distance up to `maxScreenSize`, and ignores any
 // canvas layout. The renderer reads this; nothing here draws.
-// Depends on: core (Object, Math), scene/Registry (enum names for scene data).
+// Depends on: core (Object, Math), core/Registry (enum names for scene data).
 #pragma once
 
 #include <iterator>
@@ -11,7 +11,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 

@@ -7,7 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/device/Device.h"
 #include "engine/physics/CharacterController.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/player/ThirdPersonController.h"
 
 bool PlayerHitReaction::IsReacting() const {
@@ -39,7 +39,7 @@ eng::Routine PlayerHitReaction::Shove(eng::Vec3 direction) {
   if (wasOn) mover->SetEnabled(false);
   float elapsed = 0, moved = 0;
   while (elapsed < shoveTime) {
-    elapsed += world().time().deltaTime;
+    elapsed += world().time().deltaTime();
     // Fast at first, easing out: the blow lands, then the player stumbles to a stop.
     float t = std::min(1.0f, elapsed / std::max(shoveTime, 1e-4f));
     float along = shoveDistance * (1 - (1 - t) * (1 - t));

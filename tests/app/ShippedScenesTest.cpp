@@ -16,6 +16,7 @@
 #include "app/TouchControls.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/assets/Assets.h"
 #include "engine/core/World.h"
 #include "engine/render/Font.h"
 #include "engine/scene/SceneManager.h"
@@ -69,7 +70,7 @@ class ShippedScenes : public ::testing::Test {
     eng::services::InstallDesktopServices(*world, data, true);
     controls = std::make_unique<app::TouchControls>(*world);
     overlay = std::make_unique<app::OverlayView>(*world);
-    ASSERT_TRUE(world->scenes().LoadSceneNow(scene)) << world->scenes().LastError();
+    ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow(scene)) << eng::SceneManager::Of(*world).LastError();
     for (int i = 0; i < 3; ++i) {
       controls->ShowForScene();
       world->Step(test::kFrame);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/Assets.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/nav/Navigation.h"
@@ -62,7 +63,7 @@ class ShippedEnemies : public ::testing::Test {
     world->StepFrames(1);
   }
   eng::Object* Spawn(const char* name, Vec3 at, eng::Object* parent) {
-    auto tmpl = world->assets().Load<eng::Template>(name);
+    auto tmpl = eng::Assets::Of(*world).Load<eng::Template>(name);
     EXPECT_TRUE(tmpl) << name;
     return tmpl ? tmpl->Instantiate(at, eng::Quat::Identity(), parent) : nullptr;
   }
@@ -93,7 +94,7 @@ TEST_F(ShippedEnemies, AGuardsBlowShovesThePlayerAShortWayAndLeavesTimeToAct) {
   for (int frame = 0; frame < 12 * 60; ++frame) {
     const Vec3 before = PlayerAt();
     world->Step(test::kFrame);
-    const double now = world->time().time;
+    const double now = world->time().time();
     if (reaction->IsReacting() && !wasReacting) blows.push_back({now, before});
     if (!reaction->IsReacting() && wasReacting && !blows.empty())
       longestShove = std::max(longestShove, Flat(PlayerAt(), blows.back().from));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/assets/Assets.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/nav/Navigation.h"
@@ -22,7 +23,7 @@ class ShippedHouses : public ::testing::Test {
  protected:
   void SetUp() override {
     world = test::MakeWorld(dir.Path(), 2);
-    ASSERT_TRUE(world->scenes().LoadSceneNow("PlayGround")) << world->scenes().LastError();
+    ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("PlayGround")) << eng::SceneManager::Of(*world).LastError();
     world->StepFrames(2);
   }
   void TearDown() override { EventManager::ropeJump.Clear(); }
