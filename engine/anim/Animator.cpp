@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/anim/Avatar.h"
 #include "engine/anim/FigurePose.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -444,6 +445,7 @@ Animator::Animator() : impl(std::make_shared<Impl>()) {}
 Animator::Animator(const Animator& other)
     : Component(other),
       controller(other.controller),
+      avatar(other.avatar),
       speed(other.speed),
       applyRootMotion(other.applyRootMotion),
       impl(std::make_shared<Impl>()) {}
@@ -579,6 +581,7 @@ void RegisterAnimComponents() {
   Registry::Global()
       .Add<Animator>("Animator")
       .Field("controller", &Animator::controller)
+      .Field("avatar", &Animator::avatar)
       .Field("speed", &Animator::speed)
       .Field("applyRootMotion", &Animator::applyRootMotion)
       .Op("Rebind", &Animator::Rebind);

@@ -1,12 +1,13 @@
 // FigurePose: walk swing, body bob, attack strike, carry and knock-out for primitive figures,
 // read from the Animator's current state (and the state fading out, so cross-fades ease
-// instead of snapping). Depends on: core, anim/Animator.
+// instead of snapping). Depends on: core, anim/Animator, anim/Avatar.
 #include "engine/anim/FigurePose.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/Avatar.h"
 #include "engine/core/World.h"
 
 namespace eng {
@@ -26,9 +27,6 @@ float Approach(float value, float target, float seconds, float dt) {
   return value < target ? std::min(target, value + step) : std::max(target, value - step);
 }
 
-constexpr const char* kLimbNames[] = {"Body",    "Head",     "LeftArm", "RightArm",
-                                      "LeftLeg", "RightLeg", "Weapons"};
-
 bool IsMoveState(const AnimatorStateInfo& state) {
   return state.IsName("Walk") || state.IsName("Run");
 }
@@ -36,13 +34,27 @@ bool IsMoveState(const AnimatorStateInfo& state) {
 }  // namespace
 
 void FigurePose::OnStart() {
+  auto* animator = GetComponent<Animator>();
+  Bind(animator ? animator->avatar : nullptr);
+}
+
+void FigurePose::Bind(const std::shared_ptr<const Avatar>& avatar) {
+  for (Rest& rest : run->limbs)
+    if (Object* o = rest.object.Get()) {
+      o->transform().localPosition = rest.localPosition;
+      o->transform().localRotation = rest.localRotation;
+    }
   for (int i = 0; i < kLimbCount; ++i) {
     Object* found = nullptr;
-    for (Object* child : object().Children())
-      if (child->name == kLimbNames[i]) {
-        found = child;
-        break;
-      }
+    if (avatar) {
+      found = object().Find(avatar->PathOf(kLimbNames[i]));
+    } else {
+      for (Object* child : object().Children())
+        if (child->name == kLimbNames[i]) {
+          found = child;
+          break;
+        }
+    }
     Rest& rest = run->limbs[i];
     rest = Rest{};
     if (!found) continue;
@@ -50,9 +62,12 @@ void FigurePose::OnStart() {
     rest = Rest{Ref<Object>(found), t.localPosition, t.localRotation,
                 t.localPosition + t.localRotation * Vec3{0, t.localScale.y, 0}};
   }
-  // The weapons hang from the right hand, so they turn about the right shoulder.
+  // The weapons hang from the right hand, so they turn about the right shoulder (the models
+  // stand at the object's origin, so the shoulder reads the same in the weapons' parent).
   run->limbs[kWeapons].pivot = run->limbs[kRightArm].object ? run->limbs[kRightArm].pivot
                                                             : run->limbs[kWeapons].localPosition;
+  run->avatar = avatar;
+  run->bound = true;
 }
 
 FigurePose::Pose FigurePose::PoseOf(const AnimatorStateInfo& state, bool moving) const {
@@ -78,7 +93,10 @@ FigurePose::Pose FigurePose::PoseOf(const AnimatorStateInfo& state, bool moving)
 
 void FigurePose::OnLateUpdate() {
   auto* animator = GetComponent<Animator>();
-  if (!animator || !animator->controller) return;
+  if (!animator) return;
+  // The avatar was swapped (another character became current): pose the new model.
+  if (!run->bound || run->avatar.lock() != animator->avatar) Bind(animator->avatar);
+  if (!animator->controller) return;
   AnimatorStateInfo current = animator->GetCurrentAnimatorStateInfo();
   if (current.name.empty()) return;
   Runtime& r = *run;

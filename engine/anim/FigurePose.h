@@ -2,8 +2,10 @@
 // "LeftLeg"/"RightLeg" and a "Weapons" child hanging from the right hand) from the Animator on
 // the same object, so a player sees it walk, strike, carry and fall. Arms and legs turn about
 // their local x axis at their top end (shoulder, hip; a limb is a primitive two units tall in
-// its own scale), relative to the rest pose captured at start; the weapons move with the right
-// hand. Missing limbs are skipped.
+// its own scale), relative to the rest pose captured when they are bound; the weapons move with
+// the right hand. Missing limbs are skipped. The animator's avatar, when it has one, says where
+// the limbs are (another model under the same object, standing at its origin); when the avatar
+// changes, the old limbs go back to rest and the new ones are bound.
 //   - walking: arms and legs swing, the body bobs;
 //   - "Attack": the right arm and weapons strike;
 //   - carrying (the bool `carryParameter` set, or a state named "Carry"): both arms held up;
@@ -11,9 +13,10 @@
 //     whole figure tips onto its back over `fallSeconds` and stands up again over
 //     `riseSeconds` once the Animator is back on.
 // Blends between poses run on scaled time, so a paused world holds the pose. Depends on: core,
-// anim/Animator.
+// anim/Animator, anim/Avatar.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/core/Math.h"
@@ -24,9 +27,14 @@
 namespace eng {
 
 struct AnimatorStateInfo;
+struct Avatar;
 
 class FigurePose : public Component {
  public:
+  // The limbs by name, in pose order; avatars map these names.
+  static constexpr const char* kLimbNames[] = {"Body",    "Head",     "LeftArm", "RightArm",
+                                               "LeftLeg", "RightLeg", "Weapons"};
+
   float swingDegrees = 35;    // arm and leg swing either side of rest while walking
   float bobHeight = 0.05f;    // body lift at each step
   float attackDegrees = 110;  // right arm (and weapons) strike arc at the middle of an attack
@@ -58,13 +66,19 @@ class FigurePose : public Component {
     float leftArm = 0, rightArm = 0, leftLeg = 0, rightLeg = 0, lift = 0;
   };
 
+  // A copy finds its own limbs at its start.
   struct Runtime {
     Rest limbs[kLimbCount];
+    std::weak_ptr<const Avatar> avatar;  // the avatar the limbs were bound through
+    bool bound = false;
     float down = 0;   // knocked-out blend
     float carry = 0;  // arms-up blend
   };
 
   Pose PoseOf(const AnimatorStateInfo& state, bool moving) const;
+  // Puts the bound limbs back at rest, then finds the limbs through `avatar` (null: the
+  // object's own children) and captures their rest pose.
+  void Bind(const std::shared_ptr<const Avatar>& avatar);
 
   RunState<Runtime> run;
 };

@@ -219,10 +219,12 @@ Track Play(const std::string& script, float from, float to, float every, float s
   test::TempDir work;
   const fs::path data = work.Path() / "data";
   test::WriteExampleSettings(data);
-  if (speed > 0) {
+  {
+    // The intro of the first run has been seen: play starts behind the player.
     eng::Prefs prefs(data);
-    prefs.SetFloat("PlayerSpeed", speed);
-    prefs.Save();
+    prefs.SetInt("CutscenePlayed", 1);
+    if (speed > 0) prefs.SetFloat("PlayerSpeed", speed);
+    EXPECT_TRUE(prefs.Save());
   }
   // Lines run in file order, so the snapshots go between the script's lines by time.
   std::vector<std::pair<float, std::string>> lines;
@@ -275,11 +277,14 @@ TEST(PlayGroundPlay, TheShopClosesWithItsControlAndLeavesNoPanel) {
   EXPECT_TRUE(t.Visible(0, "/Canvas/SpeedShop/Close"));
   const json& last = t.snapshots.back();
   EXPECT_FALSE((*t.Object(t.snapshots.size() - 1, "/Canvas/SpeedShop"))["active"].get<bool>());
-  // Past the start message, only the balance and the speed are on the screen.
+  // Past the start message, only the HUD's standing labels are on the screen: the balance, the
+  // speed and the character button.
+  const std::vector<std::string> standing = {"/Canvas/CoinBar/Coins", "/Canvas/SpeedBar/SpeedText",
+                                             "/Canvas/CharacterButton/Caption"};
   for (const json& label : last["ui"]["labels"]) {
-    if (!label["visible"].get<bool>() || label["path"].get<std::string>().rfind("/Canvas", 0) != 0) continue;
-    EXPECT_TRUE(label["path"] == "/Canvas/CoinBar/Coins" || label["path"] == "/Canvas/SpeedBar/SpeedText")
-        << label["path"] << " still shows";
+    const std::string path = label["path"];
+    if (!label["visible"].get<bool>() || path.rfind("/Canvas", 0) != 0) continue;
+    EXPECT_NE(std::find(standing.begin(), standing.end(), path), standing.end()) << path << " still shows";
   }
   EXPECT_GT(eng::Vec3::Distance(t.Position(t.snapshots.size() - 1, "/Player"), {-15, 0, 3}), 2) << "walked off the pad";
 }

@@ -51,6 +51,10 @@ const std::map<std::string, std::string> kLongestTexts = {
     {"/Canvas/SpeedShop/Slot1/Buy/Label", "$ 99999"},
     {"/Canvas/SpeedShop/Slot2/Buy/Label", "$ 99999"},
     {"/Canvas/ActionButton/Label", "Unlock"},
+    {"/Canvas/CharacterShop/Panel/PlayerPage/Entry2/Counter", "3/3"},
+    {"/Canvas/CharacterShop/Panel/ShopPage/Item0/Counter", "Cooldown: 10s"},
+    {"/Canvas/CharacterShop/Panel/ShopPage/Item1/Counter", "Cooldown: 60s"},
+    {"/Canvas/CharacterShop/Panel/ShopPage/Item2/Counter", "Cooldown: 30s"},
 };
 
 class ShippedScenes : public ::testing::Test {
