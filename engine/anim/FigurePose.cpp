@@ -1,10 +1,12 @@
 // FigurePose: walk swing, body bob, attack strike, carry and knock-out for primitive figures,
 // read from the Animator's current state (and the state fading out, so cross-fades ease
-// instead of snapping). Depends on: core, anim/Animator, anim/Avatar.
+// instead of snapping), and the skin screen's dances. Depends on: core, anim/Animator,
+// anim/Avatar.
 #include "engine/anim/FigurePose.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/Avatar.h"
@@ -29,6 +31,20 @@ float Approach(float value, float target, float seconds, float dt) {
 
 bool IsMoveState(const AnimatorStateInfo& state) {
   return state.IsName("Walk") || state.IsName("Run");
+}
+
+// "Dance" followed by a number picks one of the dances; the number is the skin's index, so
+// neighbouring skins dance differently. -1 for any other state.
+int DanceOf(const AnimatorStateInfo& state) {
+  constexpr std::string_view kPrefix = "Dance";
+  std::string_view name = state.name;
+  if (name.substr(0, kPrefix.size()) != kPrefix) return -1;
+  int number = 0;
+  for (char c : name.substr(kPrefix.size())) {
+    if (c < '0' || c > '9') return 0;
+    number = (number * 10 + (c - '0')) % 1000;
+  }
+  return number % 3;
 }
 
 }  // namespace
@@ -72,6 +88,29 @@ void FigurePose::Bind(const std::shared_ptr<const Avatar>& avatar) {
 
 FigurePose::Pose FigurePose::PoseOf(const AnimatorStateInfo& state, bool moving) const {
   Pose pose;
+  if (int dance = DanceOf(state); dance >= 0) {
+    // Negative angles lift an arm forward and up. Two beats per state cycle.
+    const float beat = std::sin(2 * kTwoPi * state.normalizedTime);
+    switch (dance) {
+      case 0:  // both arms up, waving in turn
+        pose.leftArm = -150 + 25 * beat;
+        pose.rightArm = -150 - 25 * beat;
+        pose.lift = 2 * bobHeight * std::fabs(beat);
+        break;
+      case 1:  // marching on the spot, fists pumping
+        pose.leftArm = -70 - 50 * beat;
+        pose.rightArm = -70 + 50 * beat;
+        pose.leftLeg = 30 * beat;
+        pose.rightLeg = -30 * beat;
+        pose.lift = bobHeight * std::fabs(beat);
+        break;
+      default:  // hops with both arms swinging up together
+        pose.leftArm = pose.rightArm = -90 - 60 * beat;
+        pose.lift = 4 * bobHeight * std::fabs(beat);
+        break;
+    }
+    return pose;
+  }
   if (state.IsName("Attack")) {
     // Forward and down through the arc at mid-state and back by its end, so leaving the state
     // lands on rest; the other limbs keep walking if the figure moves while it strikes.

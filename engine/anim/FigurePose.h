@@ -1,13 +1,15 @@
 // FigurePose: poses a primitive figure (children "Body", "Head", "LeftArm", "RightArm", optional
 // "LeftLeg"/"RightLeg" and a "Weapons" child hanging from the right hand) from the Animator on
-// the same object, so a player sees it walk, strike, carry and fall. Arms and legs turn about
-// their local x axis at their top end (shoulder, hip; a limb is a primitive two units tall in
-// its own scale), relative to the rest pose captured when they are bound; the weapons move with
-// the right hand. Missing limbs are skipped. The animator's avatar, when it has one, says where
-// the limbs are (another model under the same object, standing at its origin); when the avatar
-// changes, the old limbs go back to rest and the new ones are bound.
+// the same object, so a player sees it walk, strike, carry, fall and dance. Arms and legs turn
+// about their local x axis at their top end (shoulder, hip; a limb is a primitive two units tall
+// in its own scale), relative to the rest pose captured when they are bound; the weapons move
+// with the right hand. Missing limbs are skipped. The animator's avatar, when it has one, says
+// where the limbs are (another model under the same object, standing at its origin); when the
+// avatar changes, the old limbs go back to rest and the new ones are bound.
 //   - walking: arms and legs swing, the body bobs;
 //   - "Attack": the right arm and weapons strike;
+//   - states named "Dance" and a number (the skin screen's "Dance0", "Dance1", ...): one of
+//     three dances by the number;
 //   - carrying (the bool `carryParameter` set, or a state named "Carry"): both arms held up;
 //   - knocked out (the Animator switched off, as the enemies do while they lie limp): the
 //     whole figure tips onto its back over `fallSeconds` and stands up again over

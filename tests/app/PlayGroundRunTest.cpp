@@ -13,6 +13,7 @@
 #include "engine/core/Math.h"
 #include "engine/prefs/Prefs.h"
 #include "tests/support/Process.h"
+#include "tests/support/SnapshotJson.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -27,16 +28,8 @@ test::ProcessResult RunGame(std::vector<std::string> args, std::map<std::string,
   return test::RunProcess(args, env, 120);
 }
 
-json ReadJson(const fs::path& p) {
-  std::ifstream in(p);
-  return json::parse(in, nullptr, false);
-}
-
-std::string LabelText(const json& snapshot, const std::string& path) {
-  for (const auto& l : snapshot["ui"]["labels"])
-    if (l["path"] == path) return l["text"];
-  return "(no label " + path + ")";
-}
+using test::LabelText;
+using test::ReadJson;
 
 // Buys the first walker on the road, waits for it to stand in the base and steps on its slot.
 TEST(PlayGround, BuyAWorkerCollectItsCoinsAndKeepThemForTheNextRun) {
@@ -278,9 +271,10 @@ TEST(PlayGroundPlay, TheShopClosesWithItsControlAndLeavesNoPanel) {
   const json& last = t.snapshots.back();
   EXPECT_FALSE((*t.Object(t.snapshots.size() - 1, "/Canvas/SpeedShop"))["active"].get<bool>());
   // Past the start message, only the HUD's standing labels are on the screen: the balance, the
-  // speed and the character button.
-  const std::vector<std::string> standing = {"/Canvas/CoinBar/Coins", "/Canvas/SpeedBar/SpeedText",
-                                             "/Canvas/CharacterButton/Caption"};
+  // speed, the pause, settings and home buttons and the character button.
+  const std::vector<std::string> standing = {
+      "/Canvas/CoinBar/Coins",        "/Canvas/SpeedBar/SpeedText", "/Canvas/PauseButton/Label",
+      "/Canvas/SettingsButton/Label", "/Canvas/HomeButton/Label",   "/Canvas/CharacterButton/Caption"};
   for (const json& label : last["ui"]["labels"]) {
     const std::string path = label["path"];
     if (!label["visible"].get<bool>() || path.rfind("/Canvas", 0) != 0) continue;
