@@ -14,7 +14,7 @@
 // colour, main texture, texture offset and scale; alpha blending for transparent colours; shadow
 // modes Off, On, TwoSided (no face culling into the map) and ShadowsOnly; receiveShadows;
 // UI images with fills and tint, text from a baked atlas, depth-tested world labels;
-// particles (camera-facing quads), line pieces (thin boxes) and outlines (an enlarged unlit
+// particles (camera-facing quads with the soft disc, blended; canvas ones as UI quads), line pieces (thin boxes) and outlines (an enlarged unlit
 // copy drawn first with front faces culled), all through the same instanced batches.
 // Meshes made in code (a MeshFilter's) upload on first use and again when their version moves,
 // with 32-bit indices; their GPU copy goes when the mesh does. Not implemented: MSAA.
@@ -293,6 +293,8 @@ bool GlRenderer::Init(std::string& error) {
   // untextured fragment would otherwise pay for.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const std::vector<uint8_t> disc = SoftDiscPixels(64);
+  SetTexture(kParticleTexture, 64, 64, disc.data());
 
   // Two depth maps: the still casters' own, kept between frames, and the one the frame samples
   // when casters move: the still map copied in, the moving casters drawn over it.
