@@ -8,8 +8,8 @@ gates block the doorway while locked) with their entrance triggers and timer lab
 marked stolen worker inside the enemy house.
 The trees, rocks and the road (with its marking) are combined groups: textured with
 assets/textures (tools/make_textures.py), each becomes one object on one atlas on its first
-frame. Enemy bases and the figures (their templates) carry an AutoOptimizer, which the scene's
-AutoLODManager switches down far from the player.
+frame. Houses and enemy bases carry an AutoOptimizer, which
+the scene's AutoLODManager switches down far from the player.
 Enemies and the marked worker are copies of assets/templates (Stealer, MeleeEnemy,
 PlacedWorker) written out in full, because a scene entry cannot change a template's component
 fields: rerun this after editing those templates.
@@ -372,7 +372,7 @@ def house(name, x, z, kind, color, trim, gate_parts, stealer_name=None, duration
         {"type": "Text", "text": "Lock", "worldSpace": True, "fontSize": 72, "color": "#ffffff"}]}
     if locked:
         timer["active"] = False  # an enemy house shows its label once it has opened
-    return [house_walls(name, x, z, color, trim), mat, locks, entrance, timer]
+    return [optimized(house_walls(name, x, z, color, trim)), mat, locks, entrance, timer]
 
 def padlock():
     return prim("Padlock", "Box", [0, 1.3, 0.22], [0.36, 0.36, 0.12], "#ffcc00")

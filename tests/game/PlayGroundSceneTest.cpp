@@ -2,7 +2,7 @@
 // earning again (plain, by the button; marked, through the filler, with a character switch on
 // the way), a take-back with no carry point that changes nothing even on a full base, the
 // character shop and its reward tab, the VIP base, the intro on the first run only, and the
-// combined scenery with the figures switched off far from the player.
+// combined scenery with the houses switched off far from the player.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -281,11 +281,11 @@ TEST_F(PlayGround, TheIntroPlaysOnTheFirstRunUntilItEndsOrIsSkipped) {
 namespace {
 
 // The shipped scenery: each textured group draws as one combined object from the first frame,
-// while the trees' colliders stay where they were; the figures far from the player switch off
-// and come back when the player walks up to them.
-TEST_F(PlayGround, SceneryDrawsCombinedAndFarFiguresSwitchOff) {
+// while the trees' colliders stay where they were; a house far from the player switches off and
+// comes back when the player walks up to it.
+TEST_F(PlayGround, SceneryDrawsCombinedAndFarHousesSwitchOff) {
   Start();
-  for (const char* group : {"Trees", "Rocks", "Road", "Roofs"}) {
+  for (const char* group : {"Trees", "Rocks", "Road"}) {
     eng::Object* combined = Find(std::string("/") + group + "_Combined");
     ASSERT_NE(combined, nullptr) << group;
     EXPECT_TRUE(combined->ActiveInHierarchy()) << group;
@@ -294,14 +294,14 @@ TEST_F(PlayGround, SceneryDrawsCombinedAndFarFiguresSwitchOff) {
   EXPECT_TRUE(Find("/Trees/Tree0")->ActiveInHierarchy()) << "its collider still stands";
   EXPECT_NE(Find("/Trees/Tree0")->GetComponent<eng::Collider>(), nullptr);
 
-  // The guard stands by the enemy house: beyond 55 m from the far corner, within 45 m of the house.
-  auto guardBody = [&] { return Find("/Guard")->GetComponentInChildren<eng::MeshRenderer>(true); };
+  // The enemy house at (30, -22): beyond 55 m from the far corner, within 45 m of the base.
+  auto walls = [&] { return Find("/HouseB")->GetComponentInChildren<eng::MeshRenderer>(true); };
   WarpPlayer({-38, 0.05f, 38});
   world->StepFrames(20, test::kFrame);
-  EXPECT_FALSE(guardBody()->IsEnabled()) << "far from the player";
-  WarpPlayer({20, 0.05f, -10});
+  EXPECT_FALSE(walls()->IsEnabled()) << "far from the player";
+  WarpPlayer({10, 0.05f, -10});
   world->StepFrames(20, test::kFrame);
-  EXPECT_TRUE(guardBody()->IsEnabled()) << "near again";
+  EXPECT_TRUE(walls()->IsEnabled()) << "near again";
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ TEST(ParticleSprites, ColourRunsOverLifeAndSpritesBlendWithTheSoftDisc) {
   int spriteId = queue.Textures().Intern(eng::kParticleTexture);
   int worldSprites = 0;
   for (const eng::MeshBatch& b : queue.Batches())
-    if (b.mesh == eng::PrimitiveMesh::Quad) {
+    if (b.mesh == static_cast<int>(eng::PrimitiveMesh::Quad)) {
       EXPECT_EQ(b.texture, spriteId);
       EXPECT_TRUE(b.transparent);
       worldSprites += static_cast<int>(b.instanceCount);
