@@ -3,11 +3,13 @@
 // past the placed workers with a trigger sphere, all run through World::Step (every phase).
 // The scene itself is built by bench/EconomyScene.h, which the enemies benchmark shares.
 //
-//   skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R]
+//   skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R] [--threads T]
 //
 // Ends with one line:
-//   economy W=<w> P=<p> frames=<f> seconds=<wall> us_per_frame=<x> mid_entries=<n> coins=<c>
-// us_per_frame is the median over R runs (default 3); seconds is the wall time of that run.
+//   economy W=<w> P=<p> frames=<f> threads=<t> seconds=<wall> us_per_frame=<x> mid_entries=<n> coins=<c>
+// us_per_frame is the median over R runs (default 3); seconds is the wall time of that run;
+// threads is the number of worker threads the navigation crowd used (--threads, default one per
+// hardware thread).
 // Before it, a line compares the frame with the bare libraries doing the same work (a dtCrowd
 // update over the same mesh and agents plus a Bullet collision pass over the same spheres).
 #include <DetourCrowd.h>
@@ -38,6 +40,7 @@ struct Args {
   int placed = 20;
   int frames = 600;
   int runs = 3;
+  int threads = 0;  // the crowd's worker threads; 0: one per hardware thread
   bool avoidance = true;
 };
 
@@ -48,6 +51,7 @@ struct RunResult {
   int midEntries = 0;
   long long coins = 0;
   double buildMs = 0;
+  int threads = 0;
 };
 
 RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
@@ -58,7 +62,9 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   world.scenes();  // project settings are read at construction
 
   bench::EconomyScene scene = bench::BuildEconomyScene(world, args.walkers, args.placed, args.avoidance);
+  eng::NavigationSystem::Of(world).SetWorkerThreads(args.threads);
   RunResult result;
+  result.threads = eng::NavigationSystem::Of(world).WorkerThreads();
   result.buildMs = scene.buildMs;
 
   const float dt = 1.0f / 60.0f;
@@ -184,7 +190,7 @@ double BareUsPerFrame(const Args& args, const std::filesystem::path& assets) {
 bool ParseArgs(int argc, char** argv, Args& a) {
   return bench::ParseFlags(
       argc, argv,
-      {{"--walkers", &a.walkers}, {"--placed", &a.placed}, {"--frames", &a.frames}, {"--runs", &a.runs, 1}},
+      {{"--walkers", &a.walkers}, {"--placed", &a.placed}, {"--frames", &a.frames}, {"--runs", &a.runs, 1}, {"--threads", &a.threads}},
       a.avoidance);
 }
 
@@ -195,7 +201,8 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, args)) {
     std::fprintf(
         stderr,
-        "usage: skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R]\n");
+        "usage: skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R] "
+        "[--threads T]\n");
     return 2;
   }
   auto assets = bench::WriteProject("economy");
@@ -213,7 +220,8 @@ int main(int argc, char** argv) {
   std::printf("navmesh build %.2f ms; avoidance %s\n", m.buildMs, args.avoidance ? "on" : "off");
   std::printf("bare libraries %.1f us/frame; engine/bare ratio %.2f\n", bareMedian,
               bareMedian > 0 ? m.usPerFrame / bareMedian : 0.0);
-  std::printf("economy W=%d P=%d frames=%d seconds=%.4f us_per_frame=%.1f mid_entries=%d coins=%lld\n",
-              args.walkers, args.placed, args.frames, m.seconds, m.usPerFrame, m.midEntries, m.coins);
+  std::printf(
+      "economy W=%d P=%d frames=%d threads=%d seconds=%.4f us_per_frame=%.1f mid_entries=%d coins=%lld\n",
+      args.walkers, args.placed, args.frames, m.threads, m.seconds, m.usPerFrame, m.midEntries, m.coins);
   return 0;
 }

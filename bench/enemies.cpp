@@ -3,11 +3,12 @@
 // and chasing and striking the sweeping player capsule, all run through World::Step.
 //
 //   skorva_bench_enemies [--walkers W] [--placed P] [--stealers S] [--melee M] [--frames F]
-//                        [--no-avoidance] [--runs R]
+//                        [--no-avoidance] [--runs R] [--threads T]
 //
 // Defaults: 50 walkers, 200 placed workers, 20 stealers, 5 melee enemies, 1200 frames, 3 runs,
-// the agents' avoidance as the game uses it. Ends with one line:
-//   enemies W=<w> P=<p> S=<s> M=<m> frames=<f> seconds=<wall> us_per_frame=<x> mid_entries=<n>
+// the agents' avoidance as the game uses it, one crowd worker thread per hardware thread. Ends
+// with one line:
+//   enemies W=<w> P=<p> S=<s> M=<m> frames=<f> threads=<t> seconds=<wall> us_per_frame=<x> mid_entries=<n>
 //           coins=<c> enemy_metres=<d> chase_frames=<n> attacks=<n>
 // us_per_frame is the median over R runs of the frames' own time (the state sampling between
 // frames is left out); enemy_metres is the ground the enemies covered, chase_frames the enemy
@@ -41,6 +42,7 @@ struct Args {
   int melee = 5;
   int frames = 1200;  // 20 s: the first walkers reach the mid-point after about 13 s
   int runs = 3;
+  int threads = 0;  // the crowd's worker threads; 0: one per hardware thread
   bool avoidance = true;
 };
 
@@ -52,6 +54,7 @@ struct RunResult {
   double enemyMetres = 0;
   long long chaseFrames = 0;
   long long attacks = 0;
+  int threads = 0;
   bool ok = false;
 };
 
@@ -71,6 +74,8 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   eng::World world(cfg);
   world.scenes();  // project settings are read at construction
   bench::EconomyScene scene = bench::BuildEconomyScene(world, args.walkers, args.placed, args.avoidance);
+  eng::NavigationSystem::Of(world).SetWorkerThreads(args.threads);
+  result.threads = eng::NavigationSystem::Of(world).WorkerThreads();
 
   std::string error;
   auto stealerTemplate = world.assets().Load<eng::Template>("Stealer", error);
@@ -175,7 +180,8 @@ bool ParseArgs(int argc, char** argv, Args& a) {
                             {"--stealers", &a.stealers},
                             {"--melee", &a.melee},
                             {"--frames", &a.frames},
-                            {"--runs", &a.runs, 1}},
+                            {"--runs", &a.runs, 1},
+                            {"--threads", &a.threads}},
                            a.avoidance);
 }
 
@@ -186,7 +192,7 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, args)) {
     std::fprintf(stderr,
                  "usage: skorva_bench_enemies [--walkers W] [--placed P] [--stealers S] [--melee M] "
-                 "[--frames F] [--no-avoidance] [--runs R]\n");
+                 "[--frames F] [--no-avoidance] [--runs R] [--threads T]\n");
     return 2;
   }
   RegisterGameComponents();
@@ -201,9 +207,9 @@ int main(int argc, char** argv) {
   const RunResult& m = runs[runs.size() / 2];
   std::printf("avoidance %s\n", args.avoidance ? "on" : "off");
   std::printf(
-      "enemies W=%d P=%d S=%d M=%d frames=%d seconds=%.4f us_per_frame=%.1f mid_entries=%d coins=%lld "
-      "enemy_metres=%.0f chase_frames=%lld attacks=%lld\n",
-      args.walkers, args.placed, args.stealers, args.melee, args.frames, m.seconds, m.usPerFrame,
+      "enemies W=%d P=%d S=%d M=%d frames=%d threads=%d seconds=%.4f us_per_frame=%.1f mid_entries=%d "
+      "coins=%lld enemy_metres=%.0f chase_frames=%lld attacks=%lld\n",
+      args.walkers, args.placed, args.stealers, args.melee, args.frames, m.threads, m.seconds, m.usPerFrame,
       m.midEntries, m.coins, m.enemyMetres, m.chaseFrames, m.attacks);
   return 0;
 }

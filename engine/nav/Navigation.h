@@ -1,7 +1,9 @@
 // Navigation: the navigation mesh built from the scene's static colliders when a scene loads
 // (Recast), nearest-point sampling within a true radius and an area mask (Detour), and agents
-// moved by a crowd (DetourCrowd) every frame after OnUpdate. Operations on a disabled or
-// off-mesh agent do nothing. Depends on: core, physics (static colliders), Recast/Detour.
+// moved by the module's crowd every frame after OnUpdate, its per-agent work spread over
+// worker threads (oneTBB) with the same result for any number of them. Operations on a
+// disabled or off-mesh agent do nothing. Depends on: core, physics (static colliders),
+// Recast/Detour, oneTBB.
 //
 // Units and conventions: metres, seconds, degrees. The mesh surface sits up to one cell
 // height above the collider surfaces it was built from; agents stand on the mesh surface
@@ -135,6 +137,10 @@ class NavigationSystem : public WorldSystem {
   double LastBuildMilliseconds() const;
   // The nearest mesh point within `maxDistance` (a true radius) of an allowed area.
   bool SamplePosition(Vec3 source, NavMeshHit& outHit, float maxDistance, int areaMask = kAllAreas);
+  // Threads the agents' update may use: 1 keeps it on the calling thread, 0 (the default)
+  // takes one per hardware thread. Agents move the same, bit for bit, whatever the count.
+  void SetWorkerThreads(int count);
+  int WorkerThreads() const;
 
   void Update(float deltaTime) override;
   void SceneLoaded(Scene& scene) override;
