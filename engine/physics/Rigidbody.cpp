@@ -81,7 +81,11 @@ void PhysicsSystem::Impl::SyncBody(Rigidbody::Impl& b) {
         changed = true;
       }
     }
-    if (changed) b.compound->recalculateLocalAabb();
+    if (changed) {
+      b.compound->recalculateLocalAabb();
+      // A sleeping body's bounds are not refreshed by the step.
+      if (b.inWorld) dynamics->updateSingleAabb(b.body.get());
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Registry.h"
+#include "tests/support/NavChecks.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -23,15 +24,8 @@ using eng::NavMeshAgent;
 using eng::NavMeshHit;
 using eng::Vec3;
 
-float Flat(Vec3 a, Vec3 b) {
-  return std::hypot(a.x - b.x, a.z - b.z);
-}
-
-// The check game code uses to decide an agent has reached its destination.
-bool Arrived(const NavMeshAgent& a) {
-  return !a.PathPending() && a.RemainingDistance() <= a.stoppingDistance + 0.05f &&
-         (!a.HasPath() || a.Velocity().SqrLength() < 0.0001f);
-}
+using test::Arrived;
+using test::Flat;
 
 class Nav : public ::testing::Test {
  protected:
