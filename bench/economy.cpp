@@ -6,10 +6,12 @@
 //   skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R] [--threads T]
 //
 // Ends with one line:
-//   economy W=<w> P=<p> frames=<f> threads=<t> seconds=<wall> us_per_frame=<x> mid_entries=<n> coins=<c>
-// us_per_frame is the median over R runs (default 3); seconds is the wall time of that run;
-// threads is the number of worker threads the navigation crowd used (--threads, default one per
-// hardware thread).
+//   economy W=<w> P=<p> frames=<f> threads=<t> seconds=<wall> us_per_frame=<x> median_frame_us=<y>
+//           mid_entries=<n> coins=<c>
+// us_per_frame is the median over R runs (default 3) of the mean frame; seconds is the wall time
+// of that run and median_frame_us its median frame (on a busy machine a few frames that wait
+// for a descheduled thread weigh on the mean); threads is the number of worker threads the
+// navigation crowd used (--threads, default one per hardware thread).
 // Before it, a line compares the frame with the bare libraries doing the same work (a dtCrowd
 // update over the same mesh and agents plus a Bullet collision pass over the same spheres).
 #include <DetourCrowd.h>
@@ -48,6 +50,7 @@ struct RunResult {
   double bareUsPerFrame = 0;
   double seconds = 0;
   double usPerFrame = 0;
+  double medianFrameUs = 0;
   int midEntries = 0;
   long long coins = 0;
   double buildMs = 0;
@@ -69,9 +72,16 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
 
   const float dt = 1.0f / 60.0f;
   world.Step(dt);  // starts
+  std::vector<double> frameUs;
+  frameUs.reserve(static_cast<size_t>(args.frames));
   auto t0 = std::chrono::steady_clock::now();
-  for (int f = 0; f < args.frames; ++f) world.Step(dt);
+  for (int f = 0; f < args.frames; ++f) {
+    auto start = std::chrono::steady_clock::now();
+    world.Step(dt);
+    frameUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
   auto t1 = std::chrono::steady_clock::now();
+  result.medianFrameUs = bench::Median(frameUs);
   result.seconds = std::chrono::duration<double>(t1 - t0).count();
   result.usPerFrame = result.seconds * 1e6 / std::max(1, args.frames);
   result.midEntries = scene.counter->entries;
@@ -221,7 +231,8 @@ int main(int argc, char** argv) {
   std::printf("bare libraries %.1f us/frame; engine/bare ratio %.2f\n", bareMedian,
               bareMedian > 0 ? m.usPerFrame / bareMedian : 0.0);
   std::printf(
-      "economy W=%d P=%d frames=%d threads=%d seconds=%.4f us_per_frame=%.1f mid_entries=%d coins=%lld\n",
-      args.walkers, args.placed, args.frames, m.threads, m.seconds, m.usPerFrame, m.midEntries, m.coins);
+      "economy W=%d P=%d frames=%d threads=%d seconds=%.4f us_per_frame=%.1f median_frame_us=%.1f mid_entries=%d "
+      "coins=%lld\n",
+      args.walkers, args.placed, args.frames, m.threads, m.seconds, m.usPerFrame, m.medianFrameUs, m.midEntries, m.coins);
   return 0;
 }

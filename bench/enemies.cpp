@@ -8,12 +8,13 @@
 // Defaults: 50 walkers, 200 placed workers, 20 stealers, 5 melee enemies, 1200 frames, 3 runs,
 // the agents' avoidance as the game uses it, one crowd worker thread per hardware thread. Ends
 // with one line:
-//   enemies W=<w> P=<p> S=<s> M=<m> frames=<f> threads=<t> seconds=<wall> us_per_frame=<x> mid_entries=<n>
-//           coins=<c> enemy_metres=<d> chase_frames=<n> attacks=<n>
-// us_per_frame is the median over R runs of the frames' own time (the state sampling between
-// frames is left out); enemy_metres is the ground the enemies covered, chase_frames the enemy
-// frames spent chasing or attacking and attacks the number of attacks begun, so a reader can
-// see that the enemies did their work.
+//   enemies W=<w> P=<p> S=<s> M=<m> frames=<f> threads=<t> seconds=<wall> us_per_frame=<x>
+//           median_frame_us=<y> mid_entries=<n> coins=<c> enemy_metres=<d> chase_frames=<n> attacks=<n>
+// us_per_frame is the median over R runs of the frames' own mean time (the state sampling
+// between frames is left out), median_frame_us that run's median frame (on a busy machine a
+// few frames that wait for a descheduled thread weigh on the mean); enemy_metres is the ground
+// the enemies covered, chase_frames the enemy frames spent chasing or attacking and attacks the
+// number of attacks begun, so a reader can see that the enemies did their work.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,6 +50,7 @@ struct Args {
 struct RunResult {
   double seconds = 0;
   double usPerFrame = 0;
+  double medianFrameUs = 0;
   int midEntries = 0;
   long long coins = 0;
   double enemyMetres = 0;
@@ -142,10 +144,14 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   const float dt = 1.0f / 60.0f;
   world.Step(dt);  // starts
   double seconds = 0;
+  std::vector<double> frameUs;
+  frameUs.reserve(static_cast<size_t>(args.frames));
   for (int f = 0; f < args.frames; ++f) {
     auto t0 = std::chrono::steady_clock::now();
     world.Step(dt);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += frame;
+    frameUs.push_back(frame * 1e6);
     for (size_t e = 0; e < enemies.size(); ++e) {
       bool chasing = false, attacking = false;
       if (e < stealers.size()) {
@@ -167,6 +173,7 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   }
   result.seconds = seconds;
   result.usPerFrame = seconds * 1e6 / std::max(1, args.frames);
+  result.medianFrameUs = bench::Median(frameUs);
   result.midEntries = scene.counter->entries;
   result.coins = scene.Coins();
   result.ok = true;
@@ -207,9 +214,9 @@ int main(int argc, char** argv) {
   const RunResult& m = runs[runs.size() / 2];
   std::printf("avoidance %s\n", args.avoidance ? "on" : "off");
   std::printf(
-      "enemies W=%d P=%d S=%d M=%d frames=%d threads=%d seconds=%.4f us_per_frame=%.1f mid_entries=%d "
-      "coins=%lld enemy_metres=%.0f chase_frames=%lld attacks=%lld\n",
+      "enemies W=%d P=%d S=%d M=%d frames=%d threads=%d seconds=%.4f us_per_frame=%.1f median_frame_us=%.1f "
+      "mid_entries=%d coins=%lld enemy_metres=%.0f chase_frames=%lld attacks=%lld\n",
       args.walkers, args.placed, args.stealers, args.melee, args.frames, m.threads, m.seconds, m.usPerFrame,
-      m.midEntries, m.coins, m.enemyMetres, m.chaseFrames, m.attacks);
+      m.medianFrameUs, m.midEntries, m.coins, m.enemyMetres, m.chaseFrames, m.attacks);
   return 0;
 }

@@ -348,7 +348,9 @@ void Crowd::Update(float deltaTime, CrowdClient& client) {
       longest = ag.topologyOptTime;
     }
   }
-  grid->Build(agents, activeList);
+  bool anyNeighbours = false;
+  for (int i : activeList) anyNeighbours = anyNeighbours || agents[i]->params.collisionQueryRange > 0;
+  if (anyNeighbours) grid->Build(agents, activeList);
 
   const bool parallel = threadCount > 1 && static_cast<int>(activeList.size()) >= kParallelMinimum;
   if (parallel)
@@ -378,8 +380,8 @@ void Crowd::RunPhases(float deltaTime, CrowdClient& client, bool parallel) {
   // The first collision rounds cost less than handing them out; the last one moves agents
   // along the mesh, which does not.
   for (int round = 0; round + 1 < kCollisionRounds; ++round)
-    Phase(false, [&](int i, CrowdWorker& w) { Collide(i, round, w); });
-  Phase(parallel, [&](int i, CrowdWorker& w) { Collide(i, kCollisionRounds - 1, w); });
+    Phase(false, [&](int i, CrowdWorker& w) { Collide(i, round, w, deltaTime, client); });
+  Phase(parallel, [&](int i, CrowdWorker& w) { Collide(i, kCollisionRounds - 1, w, deltaTime, client); });
 }
 
 void Crowd::SteerAgent(int index, CrowdWorker& w, float deltaTime, CrowdClient& client) {
@@ -510,7 +512,7 @@ void Crowd::PlanVelocity(int index, CrowdWorker& w, float deltaTime) {
   }
 }
 
-void Crowd::Collide(int index, int round, CrowdWorker& w) {
+void Crowd::Collide(int index, int round, CrowdWorker& w, float deltaTime, CrowdClient& client) {
   CrowdAgent& ag = *agents[index];
   if (round == 0) dtVcopy(ag.vel, ag.stepVel);  // no one reads velocities from here on
   const int from = round & 1;
@@ -559,6 +561,7 @@ void Crowd::Collide(int index, int round, CrowdWorker& w) {
     ag.corridor.reset(ag.corridor.getFirstPoly(), ag.npos);
     ag.partial = false;
   }
+  client.EndAgentStep(index, ag, deltaTime);
 }
 
 }  // namespace eng::nav

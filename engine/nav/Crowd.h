@@ -11,7 +11,7 @@
 //      replanning, neighbours, corners, steering and separation, velocity planning with
 //      obstacle avoidance, and integration into a new velocity and position kept aside;
 //   2. four rounds of collision push between neighbours (each reads the round before), the
-//      last one moving the agent along the mesh surface.
+//      last one moving the agent along the mesh surface and handing it back to the owner.
 // Every agent walks: there are no off-mesh links and the mesh does not change under a crowd.
 // Depends on: Detour, DetourCrowd's parts, oneTBB.
 #pragma once
@@ -110,12 +110,14 @@ struct CrowdWorker {
   uint32_t seenStamp = 0;
 };
 
-// The crowd's owner: at the start of each step, per agent and possibly on a worker thread, it
-// may read and write that agent (plan a path into its corridor, set its speed cap and flags)
-// and its own per-agent state, and nothing shared.
+// The crowd's owner: at the start and at the end of each step, per agent and possibly on a
+// worker thread, it may read and write that agent (plan a path into its corridor, set its
+// speed cap and flags; take up where it went) and its own state for that agent, and nothing
+// shared.
 class CrowdClient {
  public:
   virtual void BeginAgentStep(int index, CrowdAgent& agent, CrowdWorker& worker) = 0;
+  virtual void EndAgentStep(int index, const CrowdAgent& agent, float deltaTime) = 0;
 
  protected:
   ~CrowdClient() = default;
@@ -167,7 +169,7 @@ class Crowd {
   void RunPhases(float deltaTime, CrowdClient& client, bool parallel);
   void SteerAgent(int index, CrowdWorker& w, float deltaTime, CrowdClient& client);
   void PlanVelocity(int index, CrowdWorker& w, float deltaTime);
-  void Collide(int index, int round, CrowdWorker& w);
+  void Collide(int index, int round, CrowdWorker& w, float deltaTime, CrowdClient& client);
   void Replan(CrowdAgent& ag, CrowdWorker& w);
 
   const dtNavMesh* mesh = nullptr;

@@ -127,6 +127,7 @@ struct NavMeshAgent::Impl {
   bool stopped = false;
   bool cornersFresh = false;  // the crowd has stepped since the path was set
   bool wrote = false;
+  bool finished = false;  // this update's results were written in the crowd's last phase
   unsigned char updateFlags = 0;  // the crowd flags the settings ask for
   NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
   Vec3 destination;  // the mesh point asked for
@@ -299,7 +300,7 @@ struct NavigationSystem::Impl final : nav::CrowdClient {
     st.ClearPath();
   }
 
-  void WriteTransform(NavMeshAgent& a, NavMeshAgent::Impl& st, Vec3 meshPos) {
+  static void WriteTransform(const NavMeshAgent& a, NavMeshAgent::Impl& st, Vec3 meshPos) {
     st.meshPos = meshPos;
     if (!a.updatePosition) return;
     Vec3 p = meshPos + Vec3::Up() * a.baseOffset;
@@ -459,6 +460,11 @@ struct NavigationSystem::Impl final : nav::CrowdClient {
     ag.params.updateFlags = avoid ? st->updateFlags : st->updateFlags & ~nav::kObstacleAvoidance;
   }
 
+  // The crowd's last phase, per agent: an agent on a root object is done with there (its
+  // arrival, transform and facing); the others after the phases, on the main thread.
+  void EndAgentStep(int index, const CrowdAgent& ag, float deltaTime) override;
+  void Finish(const NavMeshAgent& a, NavMeshAgent::Impl& st, const CrowdAgent& ag, float deltaTime);
+
   void Step(float deltaTime);
 };
 
@@ -610,31 +616,48 @@ void NavigationSystem::Impl::Step(float deltaTime) {
   crowd->Update(deltaTime, *this);
   if (!(deltaTime > 0)) return;
 
+  // Agents on objects under a parent, after every agent on a root object has been moved.
   for (size_t i = 0; i < entries.size(); ++i) {
     NavMeshAgent* a = entries[i].agent.Get();
     NavMeshAgent::Impl& st = *entries[i].state;
     if (!a || st.crowdIndex < 0) continue;
-    const CrowdAgent& ag = crowd->Agent(st.crowdIndex);
-    st.cornersFresh = true;
-    if (st.hasPath) {
-      float d = CornerDistance(ag);
-      float stop = std::max(a->stoppingDistance, 0.0f);
-      if (!st.arrived && d >= 0 && d <= stop + kArriveSlack)
-        st.arrived = true;
-      else if (st.arrived && (d < 0 || d > stop + kResumeSlack))
-        st.arrived = false;
+    if (st.finished) {
+      st.finished = false;
+      continue;
     }
-    Vec3 previous = st.meshPos;
-    Vec3 pos = ToVec(ag.npos);
-    WriteTransform(*a, st, pos);
-    if (a->updateRotation) {
-      Vec3 dir = a->updateUpAxis ? Vec3{ag.vel[0], 0, ag.vel[2]} : pos - previous;
-      float minSqr = a->updateUpAxis ? 1e-4f : 1e-8f;
-      if (dir.SqrLength() > minSqr) {
-        Transform& t = a->transform();
-        Quat target = Quat::LookRotation(dir, Vec3::Up());
-        t.SetRotation(Quat::RotateTowards(t.Rotation(), target, std::max(a->angularSpeed, 0.0f) * deltaTime));
-      }
+    Finish(*a, st, crowd->Agent(st.crowdIndex), deltaTime);
+  }
+}
+
+void NavigationSystem::Impl::EndAgentStep(int index, const CrowdAgent& ag, float deltaTime) {
+  NavMeshAgent::Impl* st = byCrowdIndex[index];
+  // An object under a parent is written on the main thread: the parent may be another agent.
+  if (!st || !st->stepAgent || st->stepAgent->object().Parent()) return;
+  Finish(*st->stepAgent, *st, ag, deltaTime);
+  st->finished = true;
+}
+
+void NavigationSystem::Impl::Finish(const NavMeshAgent& a, NavMeshAgent::Impl& st, const CrowdAgent& ag,
+                                    float deltaTime) {
+  st.cornersFresh = true;
+  if (st.hasPath) {
+    float d = CornerDistance(ag);
+    float stop = std::max(a.stoppingDistance, 0.0f);
+    if (!st.arrived && d >= 0 && d <= stop + kArriveSlack)
+      st.arrived = true;
+    else if (st.arrived && (d < 0 || d > stop + kResumeSlack))
+      st.arrived = false;
+  }
+  Vec3 previous = st.meshPos;
+  Vec3 pos = ToVec(ag.npos);
+  WriteTransform(a, st, pos);
+  if (a.updateRotation) {
+    Vec3 dir = a.updateUpAxis ? Vec3{ag.vel[0], 0, ag.vel[2]} : pos - previous;
+    float minSqr = a.updateUpAxis ? 1e-4f : 1e-8f;
+    if (dir.SqrLength() > minSqr) {
+      Transform& t = a.transform();
+      Quat target = Quat::LookRotation(dir, Vec3::Up());
+      t.SetRotation(Quat::RotateTowards(t.Rotation(), target, std::max(a.angularSpeed, 0.0f) * deltaTime));
     }
   }
 }
