@@ -29,7 +29,7 @@ struct FieldTraits<Material> {
   static void Load(Material& out, const nlohmann::json& j, FieldContext& ctx) {
     if (!j.is_object()) return ctx.Error("expected a material record");
     for (auto it = j.begin(); it != j.end(); ++it) {
-      ctx.PushField("." + it.key());
+      FieldScope scope(ctx, "." + it.key());
       if (it.key() == "shader")
         FieldTraits<std::string>::Load(out.shader, it.value(), ctx);
       else if (it.key() == "color")
@@ -42,7 +42,6 @@ struct FieldTraits<Material> {
         FieldTraits<Vec2>::Load(out.textureScale, it.value(), ctx);
       else
         ctx.Error("unknown field");
-      ctx.PopField();
     }
   }
 };
