@@ -467,25 +467,42 @@ TEST_F(Physics, AStandingPairNoticesEveryChangeThatMakesOrBreaksIt) {
   };
   const auto none = [](Scene&) {};
   const Case cases[] = {
-      {"its parent moved", none, [](Scene& s) { s.holder->transform().localPosition = {-5, 0, 0}; },
-       [](Scene& s) { s.holder->transform().localPosition = {5, 0, 0}; }},
-      {"its parent turned", none, [](Scene& s) { s.holder->transform().localRotation = eng::Quat::Euler(0, 180, 0); },
-       [](Scene& s) { s.holder->transform().localRotation = eng::Quat(); }},
-      {"its own position written", none, [](Scene& s) { s.visitor->transform().localPosition = {-5, 0, 0}; },
-       [](Scene& s) { s.visitor->transform().localPosition = {5, 0, 0}; }},
-      {"scaled", none, [](Scene& s) { s.visitor->transform().localScale = {20, 20, 20}; },
-       [](Scene& s) { s.visitor->transform().localScale = {1, 1, 1}; }},
-      {"its radius grown", none, [](Scene& s) { s.sphere->radius = 9.5f; }, [](Scene& s) { s.sphere->radius = 0.5f; }},
-      {"its centre moved", none, [](Scene& s) { s.sphere->center = {-10, 0, 0}; },
-       [](Scene& s) { s.sphere->center = {}; }},
-      {"put under another parent", none, [](Scene& s) { s.visitor->SetParent(s.other, false); },
-       [](Scene& s) { s.visitor->SetParent(s.holder, false); }},
-      {"the volume made a trigger",
-       [](Scene& s) {
-         s.volume->isTrigger = false;
-         s.visitor->transform().localPosition = {-5, 0, 0};
-       },
-       [](Scene& s) { s.volume->isTrigger = true; }, [](Scene& s) { s.volume->isTrigger = false; }},
+      {.name = "its parent moved",
+       .start = none,
+       .make = [](Scene& s) { s.holder->transform().localPosition = {-5, 0, 0}; },
+       .unmake = [](Scene& s) { s.holder->transform().localPosition = {5, 0, 0}; }},
+      {.name = "its parent turned",
+       .start = none,
+       .make = [](Scene& s) { s.holder->transform().localRotation = eng::Quat::Euler(0, 180, 0); },
+       .unmake = [](Scene& s) { s.holder->transform().localRotation = eng::Quat(); }},
+      {.name = "its own position written",
+       .start = none,
+       .make = [](Scene& s) { s.visitor->transform().localPosition = {-5, 0, 0}; },
+       .unmake = [](Scene& s) { s.visitor->transform().localPosition = {5, 0, 0}; }},
+      {.name = "scaled",
+       .start = none,
+       .make = [](Scene& s) { s.visitor->transform().localScale = {20, 20, 20}; },
+       .unmake = [](Scene& s) { s.visitor->transform().localScale = {1, 1, 1}; }},
+      {.name = "its radius grown",
+       .start = none,
+       .make = [](Scene& s) { s.sphere->radius = 9.5f; },
+       .unmake = [](Scene& s) { s.sphere->radius = 0.5f; }},
+      {.name = "its centre moved",
+       .start = none,
+       .make = [](Scene& s) { s.sphere->center = {-10, 0, 0}; },
+       .unmake = [](Scene& s) { s.sphere->center = {}; }},
+      {.name = "put under another parent",
+       .start = none,
+       .make = [](Scene& s) { s.visitor->SetParent(s.other, false); },
+       .unmake = [](Scene& s) { s.visitor->SetParent(s.holder, false); }},
+      {.name = "the volume made a trigger",
+       .start =
+           [](Scene& s) {
+             s.volume->isTrigger = false;
+             s.visitor->transform().localPosition = {-5, 0, 0};
+           },
+       .make = [](Scene& s) { s.volume->isTrigger = true; },
+       .unmake = [](Scene& s) { s.volume->isTrigger = false; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -499,15 +516,15 @@ TEST_F(Physics, AStandingPairNoticesEveryChangeThatMakesOrBreaksIt) {
     s.sphere = Sphere(s.visitor, 0.5f, false);
     c.start(s);
     Step(2);
-    EXPECT_TRUE(Take().empty());
+    EXPECT_TRUE(TakeJournal().empty());
     c.make(s);
     Step();
-    EXPECT_EQ(Take(), (Lines{"Volume enter Visitor", "Visitor enter Volume"}));
+    EXPECT_EQ(TakeJournal(), (Lines{"Volume enter Visitor", "Visitor enter Volume"}));
     Step(3);
-    EXPECT_TRUE(Take().empty()) << "a standing pair is told again";
+    EXPECT_TRUE(TakeJournal().empty()) << "a standing pair is told again";
     c.unmake(s);
     Step();
-    EXPECT_EQ(Take(), (Lines{"Volume exit Visitor", "Visitor exit Volume"}));
+    EXPECT_EQ(TakeJournal(), (Lines{"Volume exit Visitor", "Visitor exit Volume"}));
   }
 }
 
