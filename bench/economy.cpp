@@ -11,7 +11,7 @@
 // us_per_frame is the median over R runs (default 3) of the mean frame; seconds is the wall time
 // of that run and median_frame_us its median frame (on a busy machine a few frames that wait
 // for a descheduled thread weigh on the mean); threads is the number of worker threads the
-// navigation crowd used (--threads, default one per hardware thread).
+// navigation crowd used (--threads, default one per hardware thread up to eight).
 // Before it, a line compares the frame with the bare libraries doing the same work (a dtCrowd
 // update over the same mesh and agents plus a Bullet collision pass over the same spheres).
 #include <DetourCrowd.h>

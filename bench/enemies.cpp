@@ -6,8 +6,8 @@
 //                        [--no-avoidance] [--runs R] [--threads T]
 //
 // Defaults: 50 walkers, 200 placed workers, 20 stealers, 5 melee enemies, 1200 frames, 3 runs,
-// the agents' avoidance as the game uses it, one crowd worker thread per hardware thread. Ends
-// with one line:
+// the agents' avoidance as the game uses it, one crowd worker thread per hardware thread (up
+// to eight). Ends with one line:
 //   enemies W=<w> P=<p> S=<s> M=<m> frames=<f> threads=<t> seconds=<wall> us_per_frame=<x>
 //           median_frame_us=<y> mid_entries=<n> coins=<c> enemy_metres=<d> chase_frames=<n> attacks=<n>
 // us_per_frame is the median over R runs of the frames' own mean time (the state sampling

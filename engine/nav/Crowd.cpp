@@ -16,9 +16,14 @@ namespace eng::nav {
 namespace {
 
 constexpr int kQueryNodes = 2048;
-// Below this many agents a step runs on the calling thread: handing out the work would cost
-// more than it saves.
-constexpr int kParallelMinimum = 24;
+// Threads by default: one per hardware thread, up to this many. A frame's crowd work rarely
+// divides further with profit, and the rest of the machine is left its cores.
+constexpr int kDefaultThreadsMax = 8;
+// A step runs on the calling thread unless it has this much work, counted in agents that
+// only walk (an avoiding agent counts as six: its velocity sampling costs five times the
+// rest): handing out less costs more than it saves (waking the workers takes tens of µs).
+constexpr int kParallelWork = 160;
+constexpr int kAvoidingWork = 6;
 constexpr int kGrain = 8;  // agents per task
 // Collision push: the share of the overlap resolved per round, and the rounds.
 constexpr float kCollisionResolveFactor = 0.7f;
@@ -29,6 +34,8 @@ constexpr float kTopologyOptimizeAfter = 0.5f;
 // end is this few polygons ahead, at most once a second.
 constexpr int kReplanLookahead = 10;
 constexpr float kReplanDelay = 1.0f;
+// Wall segments an agent's local boundary holds at most (dtLocalBoundary's own limit).
+constexpr int kMaxWallSegments = 8;
 // Agents a neighbour query takes from the grid at most.
 constexpr int kGridCandidates = 32;
 // The grid spans the mesh and this many cells around it, at most kMaxGridSide cells a side.
@@ -244,7 +251,7 @@ bool Crowd::Init(int maxAgents, float gridCell, const dtNavMesh* inMesh, int thr
 }
 
 int ThreadCount(int requested) {
-  return requested > 0 ? requested : std::max(tbb::info::default_concurrency(), 1);
+  return requested > 0 ? requested : std::clamp(tbb::info::default_concurrency(), 1, kDefaultThreadsMax);
 }
 
 void Crowd::SetThreads(int threads) {
@@ -260,11 +267,15 @@ void Crowd::SetThreads(int threads) {
     w->query = dtAllocNavMeshQuery();
     w->avoidance = dtAllocObstacleAvoidanceQuery();
     if (!w->query || !w->avoidance || dtStatusFailed(w->query->init(mesh, kQueryNodes)) ||
-        !w->avoidance->init(kCrowdMaxNeighbours, 8)) {
-      threadCount = static_cast<int>(workers.size());
-      return;
-    }
+        !w->avoidance->init(kCrowdMaxNeighbours, kMaxWallSegments))
+      break;
     workers.push_back(std::move(w));
+  }
+  // Every thread of the arena needs its scratch: with fewer set up, fewer threads.
+  if (workers.size() != static_cast<size_t>(threads)) {
+    threadCount = static_cast<int>(workers.size());
+    arena->arena.terminate();
+    if (threadCount > 0) arena->arena.initialize(threadCount);
   }
 }
 
@@ -328,8 +339,12 @@ void Crowd::SetPath(int index, const float* end, const dtPolyRef* path, int coun
 
 void Crowd::Update(float deltaTime, CrowdClient& client) {
   activeList.clear();
-  for (int i = 0; i < MaxAgents(); ++i)
-    if (agents[i]->active) activeList.push_back(i);
+  int work = 0;  // as the flags of the step before tell
+  for (int i = 0; i < MaxAgents(); ++i) {
+    if (!agents[i]->active) continue;
+    activeList.push_back(i);
+    work += (agents[i]->params.updateFlags & kObstacleAvoidance) ? kAvoidingWork : 1;
+  }
   if (workers.empty()) return;
   if (!(deltaTime > 0)) {
     for (int i : activeList) client.BeginAgentStep(i, *agents[i], *workers[0]);
@@ -352,7 +367,7 @@ void Crowd::Update(float deltaTime, CrowdClient& client) {
   for (int i : activeList) anyNeighbours = anyNeighbours || agents[i]->params.collisionQueryRange > 0;
   if (anyNeighbours) grid->Build(agents, activeList);
 
-  const bool parallel = threadCount > 1 && static_cast<int>(activeList.size()) >= kParallelMinimum;
+  const bool parallel = threadCount > 1 && work >= kParallelWork;
   if (parallel)
     arena->arena.execute([&] { RunPhases(deltaTime, client, true); });
   else

@@ -123,7 +123,8 @@ class CrowdClient {
   ~CrowdClient() = default;
 };
 
-// The threads a crowd set up for `requested` threads uses (0 or less: one per hardware thread).
+// The threads a crowd set up for `requested` threads uses (0 or less: one per hardware thread,
+// up to eight).
 int ThreadCount(int requested);
 
 class Crowd {

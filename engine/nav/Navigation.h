@@ -138,7 +138,8 @@ class NavigationSystem : public WorldSystem {
   // The nearest mesh point within `maxDistance` (a true radius) of an allowed area.
   bool SamplePosition(Vec3 source, NavMeshHit& outHit, float maxDistance, int areaMask = kAllAreas);
   // Threads the agents' update may use: 1 keeps it on the calling thread, 0 (the default)
-  // takes one per hardware thread. Agents move the same, bit for bit, whatever the count.
+  // takes one per hardware thread, up to eight. Agents move the same, bit for bit, whatever
+  // the count.
   void SetWorkerThreads(int count);
   int WorkerThreads() const;
 
