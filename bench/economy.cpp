@@ -6,12 +6,14 @@
 //   skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R] [--threads T]
 //
 // Ends with one line:
-//   economy W=<w> P=<p> frames=<f> threads=<t> seconds=<wall> us_per_frame=<x> median_frame_us=<y>
-//           mid_entries=<n> coins=<c>
+//   economy W=<w> P=<p> frames=<f> threads=<t> spread=<s> seconds=<wall> us_per_frame=<x>
+//           median_frame_us=<y> mid_entries=<n> coins=<c>
 // us_per_frame is the median over R runs (default 3) of the mean frame; seconds is the wall time
 // of that run and median_frame_us its median frame (on a busy machine a few frames that wait
 // for a descheduled thread weigh on the mean); threads is the number of worker threads the
-// navigation crowd used (--threads, default one per hardware thread up to eight).
+// navigation crowd used (--threads, default one per hardware thread up to eight) and spread
+// "auto" for the default (each frame on one thread when that has lately been faster) or
+// "always" for a count given.
 // Before it, a line compares the frame with the bare libraries doing the same work (a dtCrowd
 // update over the same mesh and agents plus a Bullet collision pass over the same spheres).
 #include <DetourCrowd.h>
@@ -231,8 +233,8 @@ int main(int argc, char** argv) {
   std::printf("bare libraries %.1f us/frame; engine/bare ratio %.2f\n", bareMedian,
               bareMedian > 0 ? m.usPerFrame / bareMedian : 0.0);
   std::printf(
-      "economy W=%d P=%d frames=%d threads=%d seconds=%.4f us_per_frame=%.1f median_frame_us=%.1f mid_entries=%d "
+      "economy W=%d P=%d frames=%d threads=%d spread=%s seconds=%.4f us_per_frame=%.1f median_frame_us=%.1f mid_entries=%d "
       "coins=%lld\n",
-      args.walkers, args.placed, args.frames, m.threads, m.seconds, m.usPerFrame, m.medianFrameUs, m.midEntries, m.coins);
+      args.walkers, args.placed, args.frames, m.threads, args.threads > 0 ? "always" : "auto", m.seconds, m.usPerFrame, m.medianFrameUs, m.midEntries, m.coins);
   return 0;
 }

@@ -8,13 +8,14 @@
 // Defaults: 50 walkers, 200 placed workers, 20 stealers, 5 melee enemies, 1200 frames, 3 runs,
 // the agents' avoidance as the game uses it, one crowd worker thread per hardware thread (up
 // to eight). Ends with one line:
-//   enemies W=<w> P=<p> S=<s> M=<m> frames=<f> threads=<t> seconds=<wall> us_per_frame=<x>
+//   enemies W=<w> P=<p> S=<s> M=<m> frames=<f> threads=<t> spread=<s> seconds=<wall> us_per_frame=<x>
 //           median_frame_us=<y> mid_entries=<n> coins=<c> enemy_metres=<d> chase_frames=<n> attacks=<n>
 // us_per_frame is the median over R runs of the frames' own mean time (the state sampling
 // between frames is left out), median_frame_us that run's median frame (on a busy machine a
 // few frames that wait for a descheduled thread weigh on the mean); enemy_metres is the ground
 // the enemies covered, chase_frames the enemy frames spent chasing or attacking and attacks the
-// number of attacks begun, so a reader can see that the enemies did their work.
+// number of attacks begun, so a reader can see that the enemies did their work; threads and
+// spread as for skorva_bench_economy.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -214,9 +215,10 @@ int main(int argc, char** argv) {
   const RunResult& m = runs[runs.size() / 2];
   std::printf("avoidance %s\n", args.avoidance ? "on" : "off");
   std::printf(
-      "enemies W=%d P=%d S=%d M=%d frames=%d threads=%d seconds=%.4f us_per_frame=%.1f median_frame_us=%.1f "
+      "enemies W=%d P=%d S=%d M=%d frames=%d threads=%d spread=%s seconds=%.4f us_per_frame=%.1f median_frame_us=%.1f "
       "mid_entries=%d coins=%lld enemy_metres=%.0f chase_frames=%lld attacks=%lld\n",
-      args.walkers, args.placed, args.stealers, args.melee, args.frames, m.threads, m.seconds, m.usPerFrame,
+      args.walkers, args.placed, args.stealers, args.melee, args.frames, m.threads,
+      args.threads > 0 ? "always" : "auto", m.seconds, m.usPerFrame,
       m.medianFrameUs, m.midEntries, m.coins, m.enemyMetres, m.chaseFrames, m.attacks);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace eng::nav {
@@ -19,11 +20,17 @@ constexpr int kQueryNodes = 2048;
 // Threads by default: one per hardware thread, up to this many. A frame's crowd work rarely
 // divides further with profit, and the rest of the machine is left its cores.
 constexpr int kDefaultThreadsMax = 8;
-// A step runs on the calling thread unless it has this much work, counted in agents that
-// only walk (an avoiding agent counts as six: its velocity sampling costs five times the
-// rest): handing out less costs more than it saves (waking the workers takes tens of µs).
-constexpr int kParallelWork = 160;
+// A step's work, counted in agents that only walk; an avoiding agent counts as six (its
+// velocity sampling costs five times the rest). Below kParallelWork a step always runs on the
+// calling thread: waking the workers costs tens of microseconds.
+constexpr int kParallelWork = 48;
 constexpr int kAvoidingWork = 6;
+// Above it, with the default thread count, a step runs the way that has lately cost less per
+// unit of work (a busy machine can make the workers late for every phase), trying the other
+// way every kProbeEvery steps; with a count asked for, it always runs on those threads.
+constexpr int kProbeEvery = 32;
+constexpr int kTimingWarmUp = 3;
+constexpr double kTimingWeight = 0.1;  // of the newest step in the running average
 constexpr int kGrain = 8;  // agents per task
 // Collision push: the share of the overlap resolved per round, and the rounds.
 constexpr float kCollisionResolveFactor = 0.7f;
@@ -254,8 +261,9 @@ int ThreadCount(int requested) {
   return requested > 0 ? requested : std::clamp(tbb::info::default_concurrency(), 1, kDefaultThreadsMax);
 }
 
-void Crowd::SetThreads(int threads) {
-  threads = ThreadCount(threads);
+void Crowd::SetThreads(int requested) {
+  chooses = requested <= 0;
+  const int threads = ThreadCount(requested);
   if (threads == threadCount) return;
   threadCount = threads;
   if (arena->arena.is_active()) arena->arena.terminate();
@@ -367,11 +375,27 @@ void Crowd::Update(float deltaTime, CrowdClient& client) {
   for (int i : activeList) anyNeighbours = anyNeighbours || agents[i]->params.collisionQueryRange > 0;
   if (anyNeighbours) grid->Build(agents, activeList);
 
-  const bool parallel = threadCount > 1 && work >= kParallelWork;
+  const bool parallel = threadCount > 1 && work >= kParallelWork && (!chooses || ChooseParallel());
+  const auto start = std::chrono::steady_clock::now();
   if (parallel)
     arena->arena.execute([&] { RunPhases(deltaTime, client, true); });
   else
     RunPhases(deltaTime, client, false);
+  if (work >= kParallelWork) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    StepTiming& t = parallel ? parallelTiming : serialTiming;
+    const double perWork = seconds / work;
+    t.perWork = t.samples ? t.perWork + kTimingWeight * (perWork - t.perWork) : perWork;
+    ++t.samples;
+  }
+}
+
+bool Crowd::ChooseParallel() {
+  ++timedSteps;
+  if (serialTiming.samples < kTimingWarmUp) return false;
+  if (parallelTiming.samples < kTimingWarmUp) return true;
+  const bool parallelFaster = parallelTiming.perWork < serialTiming.perWork;
+  return timedSteps % kProbeEvery == 0 ? !parallelFaster : parallelFaster;
 }
 
 template <typename Body>

@@ -137,8 +137,10 @@ class Crowd {
   // `gridCell` sizes the neighbour grid's cells; `threads` the workers (see ThreadCount).
   // False when Detour's parts cannot be set up.
   bool Init(int maxAgents, float gridCell, const dtNavMesh* mesh, int threads);
-  void SetThreads(int threads);
+  // 0 or less: the default count, and each step picks whether spreading it pays.
+  void SetThreads(int requested);
   int Threads() const { return threadCount; }
+  bool ChoosesPerStep() const { return chooses; }
 
   // Adds an agent at a mesh point on polygon `ref`; the slot index, or -1 when full.
   int AddAgent(dtPolyRef ref, const float* pos, const CrowdAgentParams& params);
@@ -171,6 +173,7 @@ class Crowd {
   void SteerAgent(int index, CrowdWorker& w, float deltaTime, CrowdClient& client);
   void PlanVelocity(int index, CrowdWorker& w, float deltaTime);
   void Collide(int index, int round, CrowdWorker& w, float deltaTime, CrowdClient& client);
+  bool ChooseParallel();
   void Replan(CrowdAgent& ag, CrowdWorker& w);
 
   const dtNavMesh* mesh = nullptr;
@@ -181,7 +184,16 @@ class Crowd {
   std::unique_ptr<Grid> grid;  // agents by position, rebuilt each step
   std::vector<std::unique_ptr<CrowdWorker>> workers;
   int threadCount = 1;
+  bool chooses = true;
   int topologyPick = -1;  // the agent whose path topology is optimised this step
+  // Seconds per unit of work of recent steps run each way; the way a step runs never changes
+  // its result.
+  struct StepTiming {
+    double perWork = 0;
+    int samples = 0;
+  };
+  StepTiming serialTiming, parallelTiming;
+  uint64_t timedSteps = 0;
   struct Arena;
   std::unique_ptr<Arena> arena;
 };

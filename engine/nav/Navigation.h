@@ -137,9 +137,10 @@ class NavigationSystem : public WorldSystem {
   double LastBuildMilliseconds() const;
   // The nearest mesh point within `maxDistance` (a true radius) of an allowed area.
   bool SamplePosition(Vec3 source, NavMeshHit& outHit, float maxDistance, int areaMask = kAllAreas);
-  // Threads the agents' update may use: 1 keeps it on the calling thread, 0 (the default)
-  // takes one per hardware thread, up to eight. Agents move the same, bit for bit, whatever
-  // the count.
+  // Threads the agents' update may use: 1 keeps it on the calling thread; 0 (the default)
+  // takes one per hardware thread, up to eight, and runs each update on one thread when that
+  // has lately been faster; another count always spreads an update with enough work over
+  // that many. Agents move the same, bit for bit, whatever the count.
   void SetWorkerThreads(int count);
   int WorkerThreads() const;
 
