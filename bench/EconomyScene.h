@@ -84,7 +84,8 @@ class Sweeper : public eng::Component {
 // The median of a run's frame times (sorts them).
 inline double Median(std::vector<double>& values) {
   if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                   values.end());
   return values[values.size() / 2];
 }
 

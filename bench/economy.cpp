@@ -80,7 +80,8 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   for (int f = 0; f < args.frames; ++f) {
     auto start = std::chrono::steady_clock::now();
     world.Step(dt);
-    frameUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    frameUs.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
   auto t1 = std::chrono::steady_clock::now();
   result.medianFrameUs = bench::Median(frameUs);
@@ -200,10 +201,13 @@ double BareUsPerFrame(const Args& args, const std::filesystem::path& assets) {
 }
 
 bool ParseArgs(int argc, char** argv, Args& a) {
-  return bench::ParseFlags(
-      argc, argv,
-      {{"--walkers", &a.walkers}, {"--placed", &a.placed}, {"--frames", &a.frames}, {"--runs", &a.runs, 1}, {"--threads", &a.threads}},
-      a.avoidance);
+  return bench::ParseFlags(argc, argv,
+                           {{"--walkers", &a.walkers},
+                            {"--placed", &a.placed},
+                            {"--frames", &a.frames},
+                            {"--runs", &a.runs, 1},
+                            {"--threads", &a.threads}},
+                           a.avoidance);
 }
 
 }  // namespace
@@ -211,10 +215,9 @@ bool ParseArgs(int argc, char** argv, Args& a) {
 int main(int argc, char** argv) {
   Args args;
   if (!ParseArgs(argc, argv, args)) {
-    std::fprintf(
-        stderr,
-        "usage: skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R] "
-        "[--threads T]\n");
+    std::fprintf(stderr,
+                 "usage: skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R] "
+                 "[--threads T]\n");
     return 2;
   }
   auto assets = bench::WriteProject("economy");
@@ -233,8 +236,10 @@ int main(int argc, char** argv) {
   std::printf("bare libraries %.1f us/frame; engine/bare ratio %.2f\n", bareMedian,
               bareMedian > 0 ? m.usPerFrame / bareMedian : 0.0);
   std::printf(
-      "economy W=%d P=%d frames=%d threads=%d spread=%s seconds=%.4f us_per_frame=%.1f median_frame_us=%.1f mid_entries=%d "
+      "economy W=%d P=%d frames=%d threads=%d spread=%s seconds=%.4f us_per_frame=%.1f median_frame_us=%.1f "
+      "mid_entries=%d "
       "coins=%lld\n",
-      args.walkers, args.placed, args.frames, m.threads, args.threads > 0 ? "always" : "auto", m.seconds, m.usPerFrame, m.medianFrameUs, m.midEntries, m.coins);
+      args.walkers, args.placed, args.frames, m.threads, args.threads > 0 ? "always" : "auto", m.seconds,
+      m.usPerFrame, m.medianFrameUs, m.midEntries, m.coins);
   return 0;
 }

@@ -215,10 +215,11 @@ int main(int argc, char** argv) {
   const RunResult& m = runs[runs.size() / 2];
   std::printf("avoidance %s\n", args.avoidance ? "on" : "off");
   std::printf(
-      "enemies W=%d P=%d S=%d M=%d frames=%d threads=%d spread=%s seconds=%.4f us_per_frame=%.1f median_frame_us=%.1f "
+      "enemies W=%d P=%d S=%d M=%d frames=%d threads=%d spread=%s seconds=%.4f us_per_frame=%.1f "
+      "median_frame_us=%.1f "
       "mid_entries=%d coins=%lld enemy_metres=%.0f chase_frames=%lld attacks=%lld\n",
       args.walkers, args.placed, args.stealers, args.melee, args.frames, m.threads,
-      args.threads > 0 ? "always" : "auto", m.seconds, m.usPerFrame,
-      m.medianFrameUs, m.midEntries, m.coins, m.enemyMetres, m.chaseFrames, m.attacks);
+      args.threads > 0 ? "always" : "auto", m.seconds, m.usPerFrame, m.medianFrameUs, m.midEntries, m.coins,
+      m.enemyMetres, m.chaseFrames, m.attacks);
   return 0;
 }

@@ -31,7 +31,7 @@ constexpr int kAvoidingWork = 6;
 constexpr int kProbeEvery = 32;
 constexpr int kTimingWarmUp = 3;
 constexpr double kTimingWeight = 0.1;  // of the newest step in the running average
-constexpr int kGrain = 8;  // agents per task
+constexpr int kGrain = 8;              // agents per task
 // Collision push: the share of the overlap resolved per round, and the rounds.
 constexpr float kCollisionResolveFactor = 0.7f;
 constexpr int kCollisionRounds = 4;
@@ -123,7 +123,7 @@ struct Crowd::Grid {
   };
   float inverse = 1;
   int originX = 0, originZ = 0, width = 1, height = 1;  // the region, in cells
-  std::vector<int> start;  // per cell, its first item; one more at the end
+  std::vector<int> start;                               // per cell, its first item; one more at the end
   std::vector<int> fill;
   std::vector<Item> items;
 
@@ -185,7 +185,8 @@ struct Crowd::Grid {
       if (!Cells(ag.npos[0] - r, ag.npos[2] - r, ag.npos[0] + r, ag.npos[2] + r, x0, z0, x1, z1)) continue;
       const Item item{i, ag.npos[0], ag.npos[1], ag.npos[2], ag.params.height};
       for (int z = z0; z <= z1; ++z)
-        for (int x = x0; x <= x1; ++x) items[static_cast<size_t>(fill[static_cast<size_t>(z) * width + x]++)] = item;
+        for (int x = x0; x <= x1; ++x)
+          items[static_cast<size_t>(fill[static_cast<size_t>(z) * width + x]++)] = item;
     }
   }
 

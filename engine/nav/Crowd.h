@@ -75,11 +75,11 @@ struct CrowdAgent {
   CrowdNeighbour neighbours[kCrowdMaxNeighbours];
   int neighbourCount = 0;
   float desiredSpeed = 0;
-  float npos[3] = {0, 0, 0};  // position on the mesh
-  float dvel[3] = {0, 0, 0};  // desired velocity
+  float npos[3] = {0, 0, 0};       // position on the mesh
+  float dvel[3] = {0, 0, 0};       // desired velocity
   float dvelShown[3] = {0, 0, 0};  // the desired velocity of the step before: what others see
-  float nvel[3] = {0, 0, 0};  // planned velocity
-  float vel[3] = {0, 0, 0};   // actual velocity
+  float nvel[3] = {0, 0, 0};       // planned velocity
+  float vel[3] = {0, 0, 0};        // actual velocity
   float cornerVerts[kCrowdMaxCorners * 3] = {};
   unsigned char cornerFlags[kCrowdMaxCorners] = {};
   dtPolyRef cornerPolys[kCrowdMaxCorners] = {};

@@ -127,7 +127,7 @@ struct NavMeshAgent::Impl {
   bool stopped = false;
   bool cornersFresh = false;  // the crowd has stepped since the path was set
   bool wrote = false;
-  bool finished = false;  // this update's results were written in the crowd's last phase
+  bool finished = false;          // this update's results were written in the crowd's last phase
   unsigned char updateFlags = 0;  // the crowd flags the settings ask for
   NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
   Vec3 destination;  // the mesh point asked for
@@ -368,8 +368,8 @@ struct NavigationSystem::Impl final : nav::CrowdClient {
     ToArray(st.destination, target);
     int n = 0;
     dtPolyRef* path = w.path;
-    dtStatus status = w.query->findPath(ag.corridor.getFirstPoly(), st.destinationRef, ag.npos, target, filter,
-                                        path, &n, kMaxPath);
+    dtStatus status = w.query->findPath(ag.corridor.getFirstPoly(), st.destinationRef, ag.npos, target,
+                                        filter, path, &n, kMaxPath);
     if (dtStatusFailed(status) || n == 0) {
       crowd->ResetMoveTarget(st.crowdIndex);
       st.hasPath = false;

@@ -411,7 +411,8 @@ void PhysicsSystem::Impl::FindTouching() {
   ++stamp;
   if (sapDirty) {
     for (SapLayer& l : sap) l.entries.clear();
-    for (Collider::Impl* c : colliders) sap[c->layer].entries.push_back({kInf, -kInf, 0, 0, 0, 0, c, false, true});
+    for (Collider::Impl* c : colliders)
+      sap[c->layer].entries.push_back({kInf, -kInf, 0, 0, 0, 0, c, false, true});
     sapDirty = false;
     sapUnsorted = true;
   }
@@ -481,8 +482,8 @@ void PhysicsSystem::Impl::FindTouching() {
   for (int a = 0; a < 32; ++a) {
     if (!sap[a].live) continue;
     for (int b = a; b < 32; ++b) {
-      if (!sap[b].live || !(sap[a].anyTrigger || sap[b].anyTrigger) || !(sap[a].anyChanged || sap[b].anyChanged) ||
-          !phys::LayersCollide(layers, a, b))
+      if (!sap[b].live || !(sap[a].anyTrigger || sap[b].anyTrigger) ||
+          !(sap[a].anyChanged || sap[b].anyChanged) || !phys::LayersCollide(layers, a, b))
         continue;
       if (a == b) {
         const std::vector<SapEntry>& list = sap[a].entries;
@@ -511,8 +512,8 @@ void PhysicsSystem::Impl::FindTouching() {
 }
 
 // Two sorted lists swept together: each pair is met once, by the side that starts first.
-void PhysicsSystem::Impl::SweepLayers(const std::vector<SapEntry>& a, size_t liveA, const std::vector<SapEntry>& b,
-                                      size_t liveB) {
+void PhysicsSystem::Impl::SweepLayers(const std::vector<SapEntry>& a, size_t liveA,
+                                      const std::vector<SapEntry>& b, size_t liveB) {
   size_t i = 0, j = 0;
   while (i < liveA && j < liveB) {
     if (a[i].lo <= b[j].lo) {

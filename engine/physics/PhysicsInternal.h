@@ -193,7 +193,8 @@ struct PhysicsSystem::Impl {
   void WriteBack();
   void FindTouching();
   struct SapEntry;
-  void SweepLayers(const std::vector<SapEntry>& a, size_t liveA, const std::vector<SapEntry>& b, size_t liveB);
+  void SweepLayers(const std::vector<SapEntry>& a, size_t liveA, const std::vector<SapEntry>& b,
+                   size_t liveB);
   void Candidate(const SapEntry& e, const SapEntry& f);
   bool Touching(Collider::Impl& a, Collider::Impl& b);
   void Diff();

@@ -117,7 +117,8 @@ TEST(Crowd, WalkersReachTheirGoalsBrakeToTheirStoppingDistanceAndKeepApart) {
         Vec3 p = agents[i]->transform().Position();
         closestToGoal[i] = std::min(closestToGoal[i], Flat(p, scene.walkers[i].to));
         fastest = std::max(fastest, Flat(agents[i]->Velocity(), {}));
-        for (size_t j = i + 1; j < n; ++j) minGap = std::min(minGap, Flat(p, agents[j]->transform().Position()));
+        for (size_t j = i + 1; j < n; ++j)
+          minGap = std::min(minGap, Flat(p, agents[j]->transform().Position()));
         allArrived = allArrived && Arrived(*agents[i]);
       }
     }

@@ -469,27 +469,48 @@ TEST_F(Physics, AStandingPairNoticesEveryChangeThatMakesOrBreaksIt) {
   const Case cases[] = {
       {.name = "its parent moved",
        .start = none,
-       .make = [](Scene& s) { s.holder->transform().localPosition = {-5, 0, 0}; },
-       .unmake = [](Scene& s) { s.holder->transform().localPosition = {5, 0, 0}; }},
+       .make =
+           [](Scene& s) {
+             s.holder->transform().localPosition = {-5, 0, 0};
+           },
+       .unmake =
+           [](Scene& s) {
+             s.holder->transform().localPosition = {5, 0, 0};
+           }},
       {.name = "its parent turned",
        .start = none,
        .make = [](Scene& s) { s.holder->transform().localRotation = eng::Quat::Euler(0, 180, 0); },
        .unmake = [](Scene& s) { s.holder->transform().localRotation = eng::Quat(); }},
       {.name = "its own position written",
        .start = none,
-       .make = [](Scene& s) { s.visitor->transform().localPosition = {-5, 0, 0}; },
-       .unmake = [](Scene& s) { s.visitor->transform().localPosition = {5, 0, 0}; }},
+       .make =
+           [](Scene& s) {
+             s.visitor->transform().localPosition = {-5, 0, 0};
+           },
+       .unmake =
+           [](Scene& s) {
+             s.visitor->transform().localPosition = {5, 0, 0};
+           }},
       {.name = "scaled",
        .start = none,
-       .make = [](Scene& s) { s.visitor->transform().localScale = {20, 20, 20}; },
-       .unmake = [](Scene& s) { s.visitor->transform().localScale = {1, 1, 1}; }},
+       .make =
+           [](Scene& s) {
+             s.visitor->transform().localScale = {20, 20, 20};
+           },
+       .unmake =
+           [](Scene& s) {
+             s.visitor->transform().localScale = {1, 1, 1};
+           }},
       {.name = "its radius grown",
        .start = none,
        .make = [](Scene& s) { s.sphere->radius = 9.5f; },
        .unmake = [](Scene& s) { s.sphere->radius = 0.5f; }},
       {.name = "its centre moved",
        .start = none,
-       .make = [](Scene& s) { s.sphere->center = {-10, 0, 0}; },
+       .make =
+           [](Scene& s) {
+             s.sphere->center = {-10, 0, 0};
+           },
        .unmake = [](Scene& s) { s.sphere->center = {}; }},
       {.name = "put under another parent",
        .start = none,
