@@ -14,11 +14,12 @@
 #include <unordered_set>
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/anim/Avatar.h"
 #include "engine/anim/FigurePose.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"  // FieldTraits for the controller asset field
-#include "engine/scene/Registry.h"
+#include "engine/assets/Assets.h"  // FieldTraits for the controller asset field
+#include "engine/core/Registry.h"
 
 namespace eng {
 
@@ -444,6 +445,7 @@ Animator::Animator() : impl(std::make_shared<Impl>()) {}
 Animator::Animator(const Animator& other)
     : Component(other),
       controller(other.controller),
+      avatar(other.avatar),
       speed(other.speed),
       applyRootMotion(other.applyRootMotion),
       impl(std::make_shared<Impl>()) {}
@@ -579,6 +581,7 @@ void RegisterAnimComponents() {
   Registry::Global()
       .Add<Animator>("Animator")
       .Field("controller", &Animator::controller)
+      .Field("avatar", &Animator::avatar)
       .Field("speed", &Animator::speed)
       .Field("applyRootMotion", &Animator::applyRootMotion)
       .Op("Rebind", &Animator::Rebind);

@@ -47,7 +47,7 @@ bool AudioSource::CanPlay(const std::shared_ptr<AudioClip>& what, const char* op
 
 void AudioSource::Attach() {
   if (system) return;
-  system = &world().audio();
+  system = &AudioSystem::Of(world());
   system->Register(this);
 }
 

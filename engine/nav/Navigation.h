@@ -87,6 +87,9 @@ class NavMeshAgent : public Component {
   ~NavMeshAgent() override;
 
   struct Impl;
+
+ private:
+  friend class NavigationSystem;
   Impl* impl = nullptr;
 };
 
@@ -148,6 +151,9 @@ class NavigationSystem : public WorldSystem {
   void SceneLoaded(Scene& scene) override;
 
   struct Impl;
+
+ private:
+  friend class NavMeshAgent;
   std::unique_ptr<Impl> impl;
 };
 

@@ -15,7 +15,7 @@
 //    OnDisable: at once for a disable or switch-off, at the frame's flush for a destroy (or in
 //    a physics step before it). Its own side hears them only while its object is active.
 //  - A collider enabled (or created) inside a volume enters at the next step.
-// Depends on: core, scene (project settings), Bullet.
+// Depends on: core, Bullet (in the .cpp files and PhysicsInternal.h only).
 #pragma once
 
 #include <cstdint>
@@ -54,11 +54,13 @@ class Collider : public Component {
   void OnDisable() override;
   ~Collider() override;
 
-  // Physics internals.
+  // Physics internals (PhysicsInternal.h).
   struct Impl;
-  Impl* impl = nullptr;
 
  private:
+  friend class PhysicsSystem;
+  friend class CharacterController;
+  Impl* impl = nullptr;
   static uint64_t NextSerial();
   uint64_t serial = NextSerial();  // creation order: the order of query results and events
 };
@@ -120,6 +122,9 @@ class Rigidbody : public Component {
   ~Rigidbody() override;
 
   struct Impl;
+
+ private:
+  friend class PhysicsSystem;
   Impl* impl = nullptr;
 };
 
@@ -166,10 +171,18 @@ class PhysicsSystem : public WorldSystem {
                   const Collider* ignore = nullptr);
   // Pushes every collider's transform to the simulation now.
   void SyncTransforms();
+  // Which layers collide: bit b of entry a set when layers a and b do (all of them by default).
+  // The engine's assembly passes the project settings' matrix.
+  void SetLayerCollisions(const std::vector<uint32_t>& matrix);
 
   void PhysicsStep(float fixedDelta) override;
 
   struct Impl;
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  friend class CharacterController;
   std::unique_ptr<Impl> impl;
 };
 

@@ -100,15 +100,15 @@ void CoinGenerator::Sell() {
   world().Destroy(&object());
 }
 
-void CoinGenerator::Steal(eng::Transform* carryPoint, BaseSlot* slot) {
+bool CoinGenerator::Steal(eng::Transform* carryPoint, BaseSlot* slot) {
   if (!slot) {
     PlaySound("warn");
     StartRoutine(showSlotPanel());
-    return;
+    return false;
   }
   if (!carryPoint) {
     eng::Log::Warning("CoinGenerator: Steal without a carry point");
-    return;
+    return false;
   }
   originalPosition = transform().Position();
   originalRotation = transform().Rotation();
@@ -120,6 +120,15 @@ void CoinGenerator::Steal(eng::Transform* carryPoint, BaseSlot* slot) {
   object().SetParent(&carryPoint->object(), true);
   transform().localPosition = eng::Vec3();
   SetOwnColliderEnabled(false);
+  return true;
+}
+
+bool CoinGenerator::FollowCarryPoint(eng::Transform* carryPoint) {
+  if (!isStolen || !carryPoint) return false;
+  playerHead = &carryPoint->object();
+  object().SetParent(&carryPoint->object(), true);
+  transform().localPosition = eng::Vec3();
+  return true;
 }
 
 void CoinGenerator::PlaceInBase() {

@@ -3,7 +3,7 @@
 // collect and, with the sale price, on a sale. Also carries the steal-back cycle: a taken
 // worker is picked up onto the player's carry point, put down in a claimed slot, or dropped
 // back where it was picked up.
-// Depends on: engine core, physics, ui/Text, scene/Registry; game/base/BaseSlot(Trigger),
+// Depends on: engine core, physics, ui/Text, core/Registry; game/base/BaseSlot(Trigger),
 // economy/CoinManager, audio/AudioManager, hud/UIManager (in the .cpp).
 #pragma once
 
@@ -12,7 +12,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 class Text;
@@ -57,8 +57,11 @@ class CoinGenerator : public eng::Component {
   // the worker.
   void Sell();
   // The player picks a taken worker up onto `carryPoint`, claiming `slot`; without a slot it
-  // warns, shows the no-free-slot panel for a second and stays.
-  void Steal(eng::Transform* carryPoint, BaseSlot* slot);
+  // warns, shows the no-free-slot panel for a second and stays. True when it was picked up.
+  bool Steal(eng::Transform* carryPoint, BaseSlot* slot);
+  // A carried worker moves onto another carry point (the player switched characters); false
+  // for a worker not being carried.
+  bool FollowCarryPoint(eng::Transform* carryPoint);
   // Puts a carried worker into its claimed slot; nothing for a worker not being carried.
   void PlaceInBase();
   // Drops a carried worker back where it was picked up; nothing when not carried.

@@ -5,7 +5,7 @@
 
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void CoinManager::OnCreate() {
   }
   Instance = this;
   world().DontDestroyOnLoad(&object());
-  coins = world().prefs().GetInt(CoinsKey, initialCoins);
+  coins = eng::Prefs::Of(world()).GetInt(CoinsKey, initialCoins);
   if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(coins);
 }
 
@@ -43,8 +43,8 @@ bool CoinManager::TrySpendCoins(int amount) {
 }
 
 void CoinManager::SaveCoins() {
-  world().prefs().SetInt(CoinsKey, coins);
-  world().prefs().Save();
+  eng::Prefs::Of(world()).SetInt(CoinsKey, coins);
+  eng::Prefs::Of(world()).Save();
 }
 
 void CoinManager::Register() {

@@ -1,6 +1,6 @@
 // EnemyStealerAI: the stealer's state machine (patrol, steal, carry, chase, attack) and its
 // timed routines (attack, steal message, knock-out).
-// Depends on: engine core, anim, audio, nav, physics, render/Effects, tween, scene/Registry;
+// Depends on: engine core, anim, audio, nav, physics, render/Effects, tween, core/Registry;
 // game/economy/CoinGenerator, base/BaseSlot, audio/AudioManager, hud/UIManager,
 // enemies/EnemyCommon.
 #include "game/enemies/EnemyStealerAI.h"
@@ -85,7 +85,7 @@ bool EnemyStealerAI::RequiredReferencesPresent() {
 
 void EnemyStealerAI::OnUpdate() {
   if (misconfigured || isStunned) return;
-  const float dt = world().time().deltaTime;
+  const float dt = world().time().deltaTime();
   ForgetVanishedLoad();
   const eng::Vec3 position = transform().Position();
   if (eng::Object* target = player.Get())
@@ -177,7 +177,7 @@ void EnemyStealerAI::Patrol() {
   if (!nav->PathPending() && nav->HasPath() && nav->PathStatus() != eng::NavMeshPathStatus::PathInvalid) {
     if (nav->RemainingDistance() <= nav->stoppingDistance) {
       SetMoveBools(false, false);
-      waitTimer += world().time().deltaTime;
+      waitTimer += world().time().deltaTime();
       if (waitTimer >= waitAtPoint) {
         GoToNextPoint();
         waitTimer = 0;
@@ -225,7 +225,7 @@ void EnemyStealerAI::StartChasingPlayer() {
 }
 
 void EnemyStealerAI::FaceTarget(eng::Vec3 target) {
-  enemy::FaceTarget(transform(), target, world().time().deltaTime);
+  enemy::FaceTarget(transform(), target, world().time().deltaTime());
 }
 
 // ---- attack ---------------------------------------------------------------------------------

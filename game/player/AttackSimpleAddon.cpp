@@ -10,7 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/audio/AudioManager.h"
 #include "game/economy/CoinGenerator.h"
 #include "game/player/IDamageable.h"
@@ -104,7 +104,16 @@ eng::Transform* AttackSimpleAddon::HeadPoint() const {
 }
 
 void AttackSimpleAddon::RefreshHeadPoint(eng::Transform* point) {
+  eng::Object* old = state.headPoint.Get();
   state.headPoint = point ? eng::Ref<eng::Object>(&point->object()) : nullptr;
+  // A worker riding on the old carry point would vanish with the model it belongs to; the
+  // player still carries it, whatever a rebind of the animator reset.
+  if (!old || !point || old == &point->object()) return;
+  bool carrying = false;
+  for (CoinGenerator* worker : old->GetComponentsInChildren<CoinGenerator>(true))
+    carrying |= worker->FollowCarryPoint(point);
+  if (carrying)
+    if (auto* playerAnimator = GetComponent<eng::Animator>()) playerAnimator->SetBool("isPicked", true);
 }
 
 void AttackSimpleAddon::OnCreate() {
@@ -129,7 +138,7 @@ void AttackSimpleAddon::HoldRagdoll() {
 }
 
 void AttackSimpleAddon::OnUpdate() {
-  double now = world().time().time;
+  double now = world().time().time();
   // A press during the cooldown is ignored and does not extend it.
   if (now < state.nextReadyTime) return;
   if (!eng::Input::Of(world()).GetKeyDown(attackKey)) return;
@@ -202,7 +211,7 @@ eng::Routine AttackSimpleAddon::Knockback(eng::Vec3 landingPoint, float duration
   // The player passes through the scene during the arc.
   if (capsule) capsule->SetEnabled(false);
   while (elapsed < duration) {
-    elapsed += world().time().deltaTime;
+    elapsed += world().time().deltaTime();
     float t = elapsed / duration;
     // The sine takes t unclamped: on a last step past 1 the player dips just below the
     // landing point for one frame before landing exactly.

@@ -10,7 +10,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/player/ThirdPersonInputs.h"
 
 namespace {
@@ -87,7 +87,7 @@ void ThirdPersonController::OnLateUpdate() {
 }
 
 void ThirdPersonController::JumpAndGravity() {
-  float dt = world().time().deltaTime;
+  float dt = world().time().deltaTime();
   if (Grounded) {
     _fallTimeoutDelta = FallTimeout;
     if (_hasAnimator) {
@@ -126,7 +126,7 @@ void ThirdPersonController::GroundedCheck() {
 
 void ThirdPersonController::Move() {
   if (!_controller || !_input) return;
-  float dt = world().time().deltaTime;
+  float dt = world().time().deltaTime();
   eng::Vec2 move = _input->move;
   bool hasMove = move.SqrLength() >= 1e-10f;
 
@@ -208,13 +208,13 @@ void ThirdPersonController::OnFootstep(float clipWeight) {
   const auto& clip = FootstepAudioClips[static_cast<size_t>(index)];
   if (!clip) return;
   eng::Vec3 feet = _controller ? transform().TransformPoint(_controller->center) : transform().Position();
-  world().audio().PlayClipAtPoint(clip, feet, FootstepAudioVolume);
+  eng::AudioSystem::Of(world()).PlayClipAtPoint(clip, feet, FootstepAudioVolume);
 }
 
 void ThirdPersonController::OnLand(float clipWeight) {
   if (clipWeight <= 0.5f || !LandingAudioClip) return;
   eng::Vec3 feet = _controller ? transform().TransformPoint(_controller->center) : transform().Position();
-  world().audio().PlayClipAtPoint(LandingAudioClip, feet, FootstepAudioVolume);
+  eng::AudioSystem::Of(world()).PlayClipAtPoint(LandingAudioClip, feet, FootstepAudioVolume);
 }
 
 void ThirdPersonController::Register() {

@@ -7,13 +7,16 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/EconomyScene.h"
+#include "engine/Engine.h"
 #include "engine/core/World.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
+#include "engine/scene/SceneManager.h"
 #include "tests/support/NavChecks.h"
 #include "tests/support/TestWorld.h"
 
@@ -88,7 +91,8 @@ TEST(Crowd, WalkersReachTheirGoalsBrakeToTheirStoppingDistanceAndKeepApart) {
   };
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);
-    eng::World world;
+    std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld();
+    eng::World& world = *ownedWorld;
     auto* ground = world.CreateObject("Ground")->AddComponent<eng::MeshCollider>();
     ground->plane = true;
     ground->planeSize = 40;
@@ -146,8 +150,9 @@ std::vector<Vec3> EconomyPositions(int threads, int frames) {
   eng::WorldConfig cfg;
   cfg.assetsDir = bench::WriteProject("crowd-test");
   cfg.seed = 7;
-  eng::World world(cfg);
-  world.scenes();
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(cfg);
+  eng::World& world = *ownedWorld;
+  eng::SceneManager::Of(world);  // project settings are read at construction
   bench::BuildEconomyScene(world, 50, 200, true);
   eng::NavigationSystem::Of(world).SetWorkerThreads(threads);
   EXPECT_EQ(eng::NavigationSystem::Of(world).WorkerThreads(), threads);
@@ -192,8 +197,9 @@ TEST(Crowd, ASteadyEconomyFrameAllocatesNothing) {
   ASSERT_TRUE(hooked);
   eng::WorldConfig cfg;
   cfg.assetsDir = bench::WriteProject("crowd-test");
-  eng::World world(cfg);
-  world.scenes();
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(cfg);
+  eng::World& world = *ownedWorld;
+  eng::SceneManager::Of(world);  // project settings are read at construction
   bench::BuildEconomyScene(world, 50, 200, true);
   eng::NavigationSystem::Of(world).SetWorkerThreads(4);
   world.StepFrames(300);  // walkers under way, the buffers grown
