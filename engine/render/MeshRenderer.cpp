@@ -1,11 +1,13 @@
 // Registration of the render component types (renderers, camera, light, effects) with their
-// scene-data fields. Depends on: core/Registry.
+// scene-data fields, the skin swap and the material asset loader. Depends on: core/Registry,
+// assets (the loader and reading JSON files).
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/render/FollowCamera.h"
 #include "engine/render/Light.h"
+#include "engine/assets/Assets.h"
 #include "engine/core/Registry.h"
 
 template <>
@@ -24,27 +26,80 @@ struct eng::EnumNames<eng::ShadowMode> {
 
 namespace eng {
 
-template <>
-struct FieldTraits<Material> {
-  static void Load(Material& out, const nlohmann::json& j, FieldContext& ctx) {
-    if (!j.is_object()) return ctx.Error("expected a material record");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      FieldScope scope(ctx, "." + it.key());
-      if (it.key() == "shader")
-        FieldTraits<std::string>::Load(out.shader, it.value(), ctx);
-      else if (it.key() == "color")
-        FieldTraits<Color>::Load(out.color, it.value(), ctx);
-      else if (it.key() == "mainTexture")
-        FieldTraits<std::string>::Load(out.mainTexture, it.value(), ctx);
-      else if (it.key() == "textureOffset")
-        FieldTraits<Vec2>::Load(out.textureOffset, it.value(), ctx);
-      else if (it.key() == "textureScale")
-        FieldTraits<Vec2>::Load(out.textureScale, it.value(), ctx);
-      else
-        ctx.Error("unknown field");
-    }
+void FieldTraits<Material>::Load(Material& out, const nlohmann::json& j, FieldContext& ctx) {
+  if (!j.is_object()) return ctx.Error("expected a material record");
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    FieldScope scope(ctx, "." + it.key());
+    if (it.key() == "shader")
+      FieldTraits<std::string>::Load(out.shader, it.value(), ctx);
+    else if (it.key() == "color")
+      FieldTraits<Color>::Load(out.color, it.value(), ctx);
+    else if (it.key() == "mainTexture")
+      FieldTraits<std::string>::Load(out.mainTexture, it.value(), ctx);
+    else if (it.key() == "textureOffset")
+      FieldTraits<Vec2>::Load(out.textureOffset, it.value(), ctx);
+    else if (it.key() == "textureScale")
+      FieldTraits<Vec2>::Load(out.textureScale, it.value(), ctx);
+    else
+      ctx.Error("unknown field");
   }
+}
+
+void SkinnedMeshRenderer::SetMaterial(const Material& value) {
+  material = value;
+  for (const Ref<MeshRenderer>& bone : bones)
+    if (MeshRenderer* r = bone.Get()) r->material = value;
+}
+
+namespace {
+
+// Reads a material file with the same field reader as an inline material, keeping the first
+// problem. A material names no objects, so references are an error here.
+class MaterialFileContext : public FieldContext {
+ public:
+  MaterialFileContext(Assets& inAssets, std::string inLabel) : assets(inAssets), label(std::move(inLabel)) {}
+  void Error(const std::string& message) override {
+    if (error.empty()) error = label + ": " + (where.empty() ? "" : where.substr(1) + ": ") + message;
+  }
+  void ResolveObject(const std::string& path, std::function<void(Object&)>) override {
+    Error("a material cannot name the object " + path);
+  }
+  World& GetWorld() override { return assets.GetWorld(); }
+  std::string error;
+
+ private:
+  void PushField(const std::string& name) override {
+    stack.push_back(where.size());
+    where += name;
+  }
+  void PopField() override {
+    where.resize(stack.back());
+    stack.pop_back();
+  }
+  Assets& assets;
+  std::string label;
+  std::string where;
+  std::vector<size_t> stack;
 };
+
+}  // namespace
+
+void RegisterMaterialLoader(Assets& assets) {
+  assets.RegisterLoader<Material>([](Assets& a, const std::string& name, std::string& error) {
+    auto path = a.Root() / "materials" / (name + ".json");
+    std::string label = path.string();
+    auto j = ReadJsonFile(path, label, error);
+    if (!j) return std::shared_ptr<Material>();
+    auto material = std::make_shared<Material>();
+    MaterialFileContext ctx(a, label);
+    FieldTraits<Material>::Load(*material, *j, ctx);
+    if (!ctx.error.empty()) {
+      error = ctx.error;
+      return std::shared_ptr<Material>();
+    }
+    return material;
+  });
+}
 
 void RegisterRenderComponents() {
   auto& r = Registry::Global();
@@ -53,7 +108,9 @@ void RegisterRenderComponents() {
       .Field("material", &MeshRenderer::material)
       .Field("shadowCastingMode", &MeshRenderer::shadowCastingMode)
       .Field("receiveShadows", &MeshRenderer::receiveShadows);
-  r.Add<SkinnedMeshRenderer>("SkinnedMeshRenderer").Base<MeshRenderer>();
+  r.Add<SkinnedMeshRenderer>("SkinnedMeshRenderer")
+      .Base<MeshRenderer>()
+      .Field("bones", &SkinnedMeshRenderer::bones);
   r.Add<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClip", &Camera::nearClip)
