@@ -23,6 +23,7 @@ LIBRARIES = {
     "Recast/Detour": re.compile(r"^(Recast\w*\.h|Detour\w*\.h|DebugDraw\.h|recastnavigation/)"),
     "oneTBB": re.compile(r"^(tbb/|oneapi/tbb)"),
     "cpp-httplib": re.compile(r"^httplib\.h$"),
+    "OpenSSL": re.compile(r"^openssl/"),
     "epoxy": re.compile(r"^epoxy/"),
     "SDL2_mixer": re.compile(r"^(SDL2/)?SDL_mixer\.h$"),
     "SDL2": re.compile(r"^(SDL2/)?SDL(?!_mixer)\w*\.h$"),

@@ -64,6 +64,12 @@ class FieldScope {
 template <typename T, typename = void>
 struct FieldTraits;  // specialised per kind below
 
+// Bounds a number field (or each component of a vector field) must lie within.
+struct FieldRange {
+  float low;
+  float high;
+};
+
 struct FieldInfo {
   std::string name;
   std::function<void(void* record, const nlohmann::json& value, FieldContext& ctx)> load;
@@ -125,6 +131,9 @@ class TypeBuilder {
     info.fields.push_back(std::move(f));
     return *this;
   }
+  // The same, with bounds checked after the value loads ("must lie between 0 and 10000").
+  template <typename F, typename Owner>
+  TypeBuilder& Field(std::string name, F Owner::*member, FieldRange range);
   template <typename Owner>
   TypeBuilder& Op(std::string name, void (Owner::*method)());
   template <typename Owner>
@@ -187,7 +196,14 @@ void RegisterOnce(const char* key, const std::function<void()>& fn);
 
 namespace detail {
 std::string JsonTypeName(const nlohmann::json& j);
+// Scene numbers: integers must fit an int as written (no wrapping of large unsigned values),
+// other numbers must be finite and within the float range (narrowing past it is undefined).
+bool ReadInt(const nlohmann::json& j, int& out);
+bool ReadFloat(const nlohmann::json& j, float& out);
 bool ReadFloats(const nlohmann::json& j, float* out, size_t n, FieldContext& ctx);
+bool InRange(float value, FieldRange range);
+bool InRange(const Vec3& value, FieldRange range);
+std::string DescribeRange(FieldRange range);
 }  // namespace detail
 
 template <>
@@ -202,9 +218,7 @@ template <>
 struct FieldTraits<int> {
   static void Load(int& out, const nlohmann::json& j, FieldContext& ctx) {
     if (!j.is_number_integer()) return ctx.Error("expected an integer, got " + detail::JsonTypeName(j));
-    auto v = j.get<int64_t>();
-    if (v < INT32_MIN || v > INT32_MAX) return ctx.Error("integer out of range");
-    out = static_cast<int>(v);
+    if (!detail::ReadInt(j, out)) return ctx.Error("integer out of range");
   }
 };
 
@@ -212,7 +226,7 @@ template <>
 struct FieldTraits<float> {
   static void Load(float& out, const nlohmann::json& j, FieldContext& ctx) {
     if (!j.is_number()) return ctx.Error("expected a number, got " + detail::JsonTypeName(j));
-    out = j.get<float>();
+    if (!detail::ReadFloat(j, out)) return ctx.Error("number out of the float range");
   }
 };
 
@@ -266,9 +280,10 @@ template <typename E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
   static void Load(E& out, const nlohmann::json& j, FieldContext& ctx) {
     if (j.is_number_integer()) {
-      int v = j.get<int>();
-      if (EnumNames<E>::count && (v < 0 || static_cast<size_t>(v) >= EnumNames<E>::count))
-        return ctx.Error("enum value " + std::to_string(v) + " out of range");
+      int v = 0;
+      if (!detail::ReadInt(j, v) ||
+          (EnumNames<E>::count && (v < 0 || static_cast<size_t>(v) >= EnumNames<E>::count)))
+        return ctx.Error("enum value " + j.dump() + " out of range");
       out = static_cast<E>(v);
       return;
     }
@@ -391,6 +406,19 @@ void FieldTraits<T, std::void_t<decltype(T::Describe(std::declval<RecordBuilder<
     else
       field->load(&out, it.value(), ctx);
   }
+}
+
+template <typename T>
+template <typename F, typename Owner>
+TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, F Owner::*member, FieldRange range) {
+  Field(std::move(name), member);
+  FieldInfo& f = info.fields.back();
+  f.load = [load = f.load, member, range](void* rec, const nlohmann::json& j, FieldContext& ctx) {
+    load(rec, j, ctx);
+    if (!detail::InRange(static_cast<Owner*>(static_cast<Component*>(rec))->*member, range))
+      ctx.Error("must lie between " + detail::DescribeRange(range));
+  };
+  return *this;
 }
 
 template <typename T>

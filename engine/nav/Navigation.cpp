@@ -159,6 +159,8 @@ struct NavigationSystem::Impl final : nav::CrowdClient {
   std::unique_ptr<nav::Crowd> crowd;
   std::vector<Entry> entries;
   std::vector<NavMeshAgent::Impl*> byCrowdIndex = std::vector<NavMeshAgent::Impl*>(kMaxAgents, nullptr);
+  std::vector<nav::CarvedPoly> carved;  // polygons under carving obstacles
+  NavBuildSettings built;               // the settings of the current mesh
   unsigned short filterFlags[nav::kCrowdMaxFilters] = {0xffff};
   int filterCount = 1;
   int threads = 0;  // worker threads of the crowd; 0: one per hardware thread
@@ -186,6 +188,7 @@ struct NavigationSystem::Impl final : nav::CrowdClient {
     dtFreeNavMesh(mesh);
     query = nullptr;
     mesh = nullptr;
+    carved.clear();
   }
 
   bool Nearest(Vec3 source, float maxDistance, const dtQueryFilter& filter, dtPolyRef& outRef, Vec3& outPoint,
@@ -527,8 +530,12 @@ bool NavigationSystem::Build() {
   nav::InputMesh input;
   nav::GatherStaticGeometry(s.world, settings.maxSlope, input);
   int polygons = 0;
-  s.mesh = nav::BuildMesh(input, settings, polygons);
+  std::vector<int> carvedIndices;
+  s.mesh = nav::BuildMesh(input, settings, polygons, &carvedIndices);
   if (s.mesh) {
+    s.built = settings;
+    s.carved = nav::CarvedPolys(*s.mesh, carvedIndices);
+    nav::ApplyObstacles(s.world, *s.mesh, s.carved, settings.agentRadius, settings.agentClimb);
     s.query = dtAllocNavMeshQuery();
     if (!s.query || dtStatusFailed(s.query->init(s.mesh, kQueryNodes))) {
       Log::Error("navigation: the mesh query could not be set up");
@@ -580,6 +587,11 @@ bool NavigationSystem::SamplePosition(Vec3 source, NavMeshHit& outHit, float max
 
 void NavigationSystem::SceneLoaded(Scene&) {
   Build();
+}
+
+void NavigationSystem::ObstaclesChanged() {
+  if (impl->Current())
+    nav::ApplyObstacles(impl->world, *impl->mesh, impl->carved, impl->built.agentRadius, impl->built.agentClimb);
 }
 
 void NavigationSystem::Update(float deltaTime) {

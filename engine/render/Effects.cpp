@@ -6,6 +6,7 @@
 
 #include "engine/core/World.h"
 #include "engine/core/Registry.h"
+#include "engine/ui/UIRect.h"
 
 namespace eng {
 namespace {
@@ -15,32 +16,36 @@ constexpr float kConeHalfAngle = 25;
 
 }  // namespace
 
-ParticleSystem::ParticleSystem(const ParticleSystem& other)
-    : Component(other),
-      playOnEnable(other.playOnEnable),
-      loop(other.loop),
-      duration(other.duration),
-      rate(other.rate),
-      lifetime(other.lifetime),
-      startSpeed(other.startSpeed),
-      startSize(other.startSize),
-      color(other.color),
-      gravity(other.gravity),
-      maxParticles(other.maxParticles) {}
-
 void ParticleSystem::OnEnable() {
   if (playOnEnable) Play();
 }
 
+void ParticleSystem::OnDisable() {
+  // A hidden effect starts clean when it shows again, not from mid-flight.
+  run->particles.clear();
+  run->playing = false;
+}
+
 void ParticleSystem::Play() {
-  playing = true;
-  elapsed = 0;
-  emitCarry = 0;
+  run->playing = true;
+  run->elapsed = 0;
+  run->emitCarry = 0;
 }
 
 void ParticleSystem::Stop() {
-  playing = false;
-  emitCarry = 0;
+  run->playing = false;
+  run->emitCarry = 0;
+}
+
+bool ParticleSystem::InCanvas() const {
+  return GetComponent<UIRect>() != nullptr;
+}
+
+Color ParticleSystem::ColorAt(const Particle& p) const {
+  if (!colorOverLife) return color;
+  float t = lifetime > 0 ? std::clamp(p.age / lifetime, 0.0f, 1.0f) : 1.0f;
+  return {color.r + (endColor.r - color.r) * t, color.g + (endColor.g - color.g) * t,
+          color.b + (endColor.b - color.b) * t, color.a + (endColor.a - color.a) * t};
 }
 
 void ParticleSystem::Emit(int count) {
@@ -56,14 +61,20 @@ void ParticleSystem::Spawn() {
   float azimuth = random.Range(0.0f, 2 * kPi);
   Vec3 local{sinPolar * std::cos(azimuth), cosPolar, sinPolar * std::sin(azimuth)};
   Particle p;
-  p.position = transform().Position();
-  p.velocity = transform().Rotation() * local * startSpeed;
-  particles.push_back(p);
+  if (InCanvas()) {
+    p.velocity = local * startSpeed;  // canvas y is up the screen
+  } else {
+    p.position = transform().Position();
+    p.velocity = transform().Rotation() * local * startSpeed;
+  }
+  run->particles.push_back(p);
 }
 
 void ParticleSystem::OnUpdate() {
   float dt = world().time().deltaTime();
   if (dt <= 0) return;  // a paused world keeps its particles where they are
+  Runtime& r = *run;
+  auto& particles = r.particles;
   for (Particle& p : particles) {
     p.age += dt;
     p.velocity.y -= gravity * dt;
@@ -72,18 +83,18 @@ void ParticleSystem::OnUpdate() {
   particles.erase(std::remove_if(particles.begin(), particles.end(),
                                  [this](const Particle& p) { return p.age >= lifetime; }),
                   particles.end());
-  if (!playing) return;
+  if (!r.playing) return;
   float emitTime = dt;
   if (!loop) {
-    emitTime = std::min(dt, std::max(0.0f, duration - elapsed));
-    if (elapsed + dt >= duration) playing = false;
+    emitTime = std::min(dt, std::max(0.0f, duration - r.elapsed));
+    if (r.elapsed + dt >= duration) r.playing = false;
   }
-  elapsed += dt;
-  emitCarry += std::max(rate, 0.0f) * emitTime;
+  r.elapsed += dt;
+  r.emitCarry += std::max(rate, 0.0f) * emitTime;
   // A small slack so a rate that should land on a whole count per frame does not lose one to
   // float rounding.
-  int due = static_cast<int>(emitCarry + 1e-4f);
-  emitCarry = std::max(0.0f, emitCarry - due);
+  int due = static_cast<int>(r.emitCarry + 1e-4f);
+  r.emitCarry = std::max(0.0f, r.emitCarry - due);
   Emit(due);
 }
 
@@ -98,6 +109,8 @@ void ParticleSystem::Register() {
       .Field("startSpeed", &ParticleSystem::startSpeed)
       .Field("startSize", &ParticleSystem::startSize)
       .Field("color", &ParticleSystem::color)
+      .Field("colorOverLife", &ParticleSystem::colorOverLife)
+      .Field("endColor", &ParticleSystem::endColor)
       .Field("gravity", &ParticleSystem::gravity)
       .Field("maxParticles", &ParticleSystem::maxParticles)
       .Op("Play", &ParticleSystem::Play)
