@@ -32,7 +32,7 @@ void FigurePose::OnStart() {
         found = child;
         break;
       }
-    limbs[i] =
+    run->limbs[i] =
         found ? Rest{Ref<Object>(found), found->transform().localPosition, found->transform().localRotation}
               : Rest{};
   }
@@ -78,12 +78,12 @@ void FigurePose::OnLateUpdate() {
   }
 
   auto swing = [this](int limb, float degrees) {
-    if (Object* o = limbs[limb].object.Get())
-      o->transform().localRotation = limbs[limb].localRotation * Quat::AngleAxis(degrees, Vec3::Right());
+    if (Object* o = run->limbs[limb].object.Get())
+      o->transform().localRotation = run->limbs[limb].localRotation * Quat::AngleAxis(degrees, Vec3::Right());
   };
   auto lift = [this](int limb, float height) {
-    if (Object* o = limbs[limb].object.Get())
-      o->transform().localPosition = limbs[limb].localPosition + Vec3::Up() * height;
+    if (Object* o = run->limbs[limb].object.Get())
+      o->transform().localPosition = run->limbs[limb].localPosition + Vec3::Up() * height;
   };
   swing(kLeftArm, pose.leftArm);
   swing(kRightArm, pose.rightArm);

@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 
@@ -18,14 +19,6 @@ class FigurePose : public Component {
   float swingDegrees = 35;    // arm and leg swing either side of rest while walking
   float bobHeight = 0.05f;    // body lift at each step
   float attackDegrees = 110;  // right arm (and weapons) strike arc at the middle of an attack
-
-  FigurePose() = default;
-  // A copy takes the data fields; it finds its own limbs at its start.
-  FigurePose(const FigurePose& other)
-      : Component(other),
-        swingDegrees(other.swingDegrees),
-        bobHeight(other.bobHeight),
-        attackDegrees(other.attackDegrees) {}
 
   void OnStart() override;
   void OnLateUpdate() override;
@@ -46,7 +39,11 @@ class FigurePose : public Component {
 
   Pose PoseOf(const AnimatorStateInfo& state, bool moving) const;
 
-  Rest limbs[kLimbCount];
+  // The limbs found at the start; a copy (Instantiate) finds its own at its start.
+  struct Runtime {
+    Rest limbs[kLimbCount];
+  };
+  RunState<Runtime> run;
 };
 
 }  // namespace eng

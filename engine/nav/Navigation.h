@@ -14,6 +14,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 #include "engine/core/World.h"
 
 namespace eng {
@@ -39,10 +40,6 @@ class NavMeshArea : public Component {
 
 class NavMeshAgent : public Component {
  public:
-  NavMeshAgent() = default;
-  // A copy takes the settings, none of the runtime state.
-  NavMeshAgent(const NavMeshAgent& other);
-
   float speed = 3.5f;
   float angularSpeed = 120;
   float acceleration = 8;
@@ -84,8 +81,13 @@ class NavMeshAgent : public Component {
   void OnDisable() override;
   ~NavMeshAgent() override;
 
+  // Navigation internals. A copy (Instantiate) takes the settings, none of the run-time state:
+  // it registers with the crowd on its own.
   struct Impl;
-  Impl* impl = nullptr;
+  struct Runtime {
+    Impl* impl = nullptr;
+  };
+  RunState<Runtime> run;
 };
 
 // Kept for scene data and its enabled flag; it neither carves the mesh nor blocks agents.

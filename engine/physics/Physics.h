@@ -24,6 +24,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 #include "engine/core/World.h"
 
 namespace eng {
@@ -41,10 +42,6 @@ class Collider : public Component {
   bool isTrigger = false;
   Vec3 center;
 
-  Collider() = default;
-  // A copy (Instantiate) takes the data, never the simulation state.
-  Collider(const Collider& other);
-
   // The rigid body on this object or a parent, if any; a collider without one is static.
   Rigidbody* AttachedRigidbody() const;
   // The world-space bounding box (for navigation mesh builds and debugging).
@@ -54,13 +51,17 @@ class Collider : public Component {
   void OnDisable() override;
   ~Collider() override;
 
-  // Physics internals.
+  // Physics internals. A copy (Instantiate) takes the data, never the simulation state: it
+  // registers with the physics system on its own and comes later in creation order.
   struct Impl;
-  Impl* impl = nullptr;
+  struct Runtime {
+    Impl* impl = nullptr;
+    uint64_t serial = NextSerial();  // creation order: the order of query results and events
+  };
+  RunState<Runtime> run;
 
  private:
   static uint64_t NextSerial();
-  uint64_t serial = NextSerial();  // creation order: the order of query results and events
 };
 
 class BoxCollider : public Collider {
@@ -102,10 +103,6 @@ class Rigidbody : public Component {
   bool detectCollisions = true;
   bool freezeRotation = false;
 
-  Rigidbody() = default;
-  // A copy (Instantiate) takes the data, never the velocity or other simulation state.
-  Rigidbody(const Rigidbody& other);
-
   Vec3 Velocity() const;
   void SetVelocity(Vec3 v);
   Vec3 AngularVelocity() const;
@@ -119,8 +116,13 @@ class Rigidbody : public Component {
   void OnDisable() override;
   ~Rigidbody() override;
 
+  // Physics internals. A copy (Instantiate) takes the data, never the velocity or other
+  // simulation state: it registers with the physics system on its own.
   struct Impl;
-  Impl* impl = nullptr;
+  struct Runtime {
+    Impl* impl = nullptr;
+  };
+  RunState<Runtime> run;
 };
 
 struct RaycastHit {

@@ -15,32 +15,19 @@ constexpr float kConeHalfAngle = 25;
 
 }  // namespace
 
-ParticleSystem::ParticleSystem(const ParticleSystem& other)
-    : Component(other),
-      playOnEnable(other.playOnEnable),
-      loop(other.loop),
-      duration(other.duration),
-      rate(other.rate),
-      lifetime(other.lifetime),
-      startSpeed(other.startSpeed),
-      startSize(other.startSize),
-      color(other.color),
-      gravity(other.gravity),
-      maxParticles(other.maxParticles) {}
-
 void ParticleSystem::OnEnable() {
   if (playOnEnable) Play();
 }
 
 void ParticleSystem::Play() {
-  playing = true;
-  elapsed = 0;
-  emitCarry = 0;
+  run->playing = true;
+  run->elapsed = 0;
+  run->emitCarry = 0;
 }
 
 void ParticleSystem::Stop() {
-  playing = false;
-  emitCarry = 0;
+  run->playing = false;
+  run->emitCarry = 0;
 }
 
 void ParticleSystem::Emit(int count) {
@@ -58,32 +45,32 @@ void ParticleSystem::Spawn() {
   Particle p;
   p.position = transform().Position();
   p.velocity = transform().Rotation() * local * startSpeed;
-  particles.push_back(p);
+  run->particles.push_back(p);
 }
 
 void ParticleSystem::OnUpdate() {
   float dt = world().time().deltaTime;
   if (dt <= 0) return;  // a paused world keeps its particles where they are
-  for (Particle& p : particles) {
+  for (Particle& p : run->particles) {
     p.age += dt;
     p.velocity.y -= gravity * dt;
     p.position += p.velocity * dt;
   }
-  particles.erase(std::remove_if(particles.begin(), particles.end(),
-                                 [this](const Particle& p) { return p.age >= lifetime; }),
-                  particles.end());
-  if (!playing) return;
+  run->particles.erase(std::remove_if(run->particles.begin(), run->particles.end(),
+                                      [this](const Particle& p) { return p.age >= lifetime; }),
+                       run->particles.end());
+  if (!run->playing) return;
   float emitTime = dt;
   if (!loop) {
-    emitTime = std::min(dt, std::max(0.0f, duration - elapsed));
-    if (elapsed + dt >= duration) playing = false;
+    emitTime = std::min(dt, std::max(0.0f, duration - run->elapsed));
+    if (run->elapsed + dt >= duration) run->playing = false;
   }
-  elapsed += dt;
-  emitCarry += std::max(rate, 0.0f) * emitTime;
+  run->elapsed += dt;
+  run->emitCarry += std::max(rate, 0.0f) * emitTime;
   // A small slack so a rate that should land on a whole count per frame does not lose one to
   // float rounding.
-  int due = static_cast<int>(emitCarry + 1e-4f);
-  emitCarry = std::max(0.0f, emitCarry - due);
+  int due = static_cast<int>(run->emitCarry + 1e-4f);
+  run->emitCarry = std::max(0.0f, run->emitCarry - due);
   Emit(due);
 }
 

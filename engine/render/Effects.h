@@ -4,13 +4,14 @@
 //   - LineRenderer: a polyline in world space, drawn as thin unlit boxes between points.
 //   - Outline: makes the object's MeshRenderer draw a flat, slightly larger copy of its mesh
 //     behind it (front faces culled), so the object reads as highlighted.
-// Depends on: core (Component, World's time and random source).
+// Depends on: core (Component, RunState, World's time and random source).
 #pragma once
 
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 
@@ -32,10 +33,6 @@ class ParticleSystem : public Component {
   float gravity = 0;  // metres per second squared, downwards
   int maxParticles = 100;
 
-  ParticleSystem() = default;
-  // A copy takes the settings, not the live particles.
-  ParticleSystem(const ParticleSystem& other);
-
   void OnEnable() override;
   void OnUpdate() override;
 
@@ -46,19 +43,23 @@ class ParticleSystem : public Component {
   // Emits `count` particles now (up to maxParticles alive), playing or not.
   void Emit(int count);
 
-  bool IsPlaying() const { return playing; }
-  int AliveCount() const { return static_cast<int>(particles.size()); }
-  const std::vector<Particle>& Particles() const { return particles; }
+  bool IsPlaying() const { return run->playing; }
+  int AliveCount() const { return static_cast<int>(run->particles.size()); }
+  const std::vector<Particle>& Particles() const { return run->particles; }
 
   static void Register();
 
  private:
   void Spawn();
 
-  std::vector<Particle> particles;
-  bool playing = false;
-  float elapsed = 0;    // seconds since Play
-  float emitCarry = 0;  // fractional particles owed from earlier frames
+  // A copy (Instantiate) takes the settings, not the live particles.
+  struct Runtime {
+    std::vector<Particle> particles;
+    bool playing = false;
+    float elapsed = 0;    // seconds since Play
+    float emitCarry = 0;  // fractional particles owed from earlier frames
+  };
+  RunState<Runtime> run;
 };
 
 class LineRenderer : public Component {

@@ -24,27 +24,30 @@ struct eng::EnumNames<eng::ShadowMode> {
 
 namespace eng {
 
+// A material is a record of its own; the render module keeps the registry out of its header.
 template <>
 struct FieldTraits<Material> {
+  static const std::vector<FieldInfo>& Fields() {
+    static const std::vector<FieldInfo> fields = [] {
+      std::vector<FieldInfo> f;
+      RecordBuilder<Material>(f)
+          .Field("shader", &Material::shader)
+          .Field("color", &Material::color)
+          .Field("mainTexture", &Material::mainTexture)
+          .Field("textureOffset", &Material::textureOffset)
+          .Field("textureScale", &Material::textureScale);
+      return f;
+    }();
+    return fields;
+  }
   static void Load(Material& out, const nlohmann::json& j, FieldContext& ctx) {
     if (!j.is_object()) return ctx.Error("expected a material record");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      ctx.PushField("." + it.key());
-      if (it.key() == "shader")
-        FieldTraits<std::string>::Load(out.shader, it.value(), ctx);
-      else if (it.key() == "color")
-        FieldTraits<Color>::Load(out.color, it.value(), ctx);
-      else if (it.key() == "mainTexture")
-        FieldTraits<std::string>::Load(out.mainTexture, it.value(), ctx);
-      else if (it.key() == "textureOffset")
-        FieldTraits<Vec2>::Load(out.textureOffset, it.value(), ctx);
-      else if (it.key() == "textureScale")
-        FieldTraits<Vec2>::Load(out.textureScale, it.value(), ctx);
-      else
-        ctx.Error("unknown field");
-      ctx.PopField();
-    }
+    detail::LoadRecord(Fields(), &out, j, ctx);
   }
+  static nlohmann::json Save(const Material& m, SaveContext& ctx) {
+    return detail::SaveRecord(Fields(), &m, ctx);
+  }
+  static FieldShape Shape() { return detail::RecordShape(&Fields); }
 };
 
 void RegisterRenderComponents() {

@@ -39,6 +39,12 @@ std::shared_ptr<void> Assets::LoadErased(std::type_index type, const std::string
   return asset;
 }
 
+std::string Assets::NameOf(std::type_index type, const void* asset) const {
+  for (const auto& [key, value] : cache)
+    if (key.first == type && value.get() == asset) return key.second;
+  return {};
+}
+
 void Assets::LogFailure(const std::string& name, const std::string& error) {
   Log::Error("asset \"" + name + "\" cannot load: " + error);
 }

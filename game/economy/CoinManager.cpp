@@ -24,26 +24,26 @@ void CoinManager::OnCreate() {
   }
   Instance = this;
   world().DontDestroyOnLoad(&object());
-  coins = world().prefs().GetInt(CoinsKey, initialCoins);
-  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(coins);
+  run->coins = world().prefs().GetInt(CoinsKey, initialCoins);
+  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(run->coins);
 }
 
 void CoinManager::AddCoins(int amount) {
-  coins = Saturate(static_cast<int64_t>(coins) + amount);
+  run->coins = Saturate(static_cast<int64_t>(run->coins) + amount);
   SaveCoins();
-  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(coins);
+  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(run->coins);
 }
 
 bool CoinManager::TrySpendCoins(int amount) {
-  if (coins < amount) return false;
-  coins = Saturate(static_cast<int64_t>(coins) - amount);
+  if (run->coins < amount) return false;
+  run->coins = Saturate(static_cast<int64_t>(run->coins) - amount);
   SaveCoins();
-  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(coins);
+  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(run->coins);
   return true;
 }
 
 void CoinManager::SaveCoins() {
-  world().prefs().SetInt(CoinsKey, coins);
+  world().prefs().SetInt(CoinsKey, run->coins);
   world().prefs().Save();
 }
 

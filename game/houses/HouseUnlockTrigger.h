@@ -13,6 +13,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RunState.h"
 #include "engine/scene/Registry.h"
 
 namespace eng {
@@ -50,9 +51,12 @@ class HouseUnlockTrigger : public eng::Component {
   // Stops whichever routine runs so the house never holds two.
   void Restart(eng::Routine next);
 
-  bool isLocked = true;
-  eng::Ref<eng::Collider> triggerCollider;
-  eng::RoutineHandle routine;
+  struct Runtime {
+    bool isLocked = true;
+    eng::Ref<eng::Collider> triggerCollider;  // the one on this object, looked up on the first frame
+    eng::RoutineHandle routine;
+  };
+  eng::RunState<Runtime> run;
 };
 
 template <>

@@ -16,6 +16,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 class Button;
@@ -35,22 +36,13 @@ class UIManager : public eng::Component {
 
   // ---- scene references ----
   eng::Ref<eng::Object> buyButtonGO;
-  // The walking worker the buy button buys; empty while the button is hidden.
-  eng::Ref<WorkerSelectable> currentWorker;
   eng::Ref<eng::Object> workerPanel;
   eng::Ref<eng::Button> collectButton;
   eng::Ref<eng::Button> sellButton;
   eng::Ref<eng::Button> stealButton;
-  // The placed worker the worker panel acts on; empty while the panel is hidden.
-  eng::Ref<CoinGenerator> activeWorker;
   eng::Ref<eng::Text> coinText;         // may be unassigned
   eng::Ref<eng::Object> watchButtonGO;  // may be unassigned
   eng::Ref<eng::Button> watchButton;    // may be unassigned
-  // What the watch-ad button offers: the weapon index (-1: none), the player's weapon manager
-  // and the pickup. Shown and cleared together with the button.
-  int pendingWeaponIndex = -1;
-  eng::Ref<WeaponManager> pendingWeaponManager;
-  eng::Ref<RewardableObject> currentRewardSource;
   // Shown and hidden by other components for a fixed time.
   eng::Ref<eng::Object> NotEnoughCoins;
   eng::Ref<eng::Object> NotFreeSlot;
@@ -63,6 +55,21 @@ class UIManager : public eng::Component {
   eng::Ref<eng::Image> adFillerImage;
   eng::Ref<eng::Object> startMsgPanel;
   eng::Ref<eng::Text> playerSpeed;  // the speed text
+
+  // ---- run-time state (what the HUD offers now; tests read it) ----
+  struct Runtime {
+    // The walking worker the buy button buys; empty while the button is hidden.
+    eng::Ref<WorkerSelectable> currentWorker;
+    // The placed worker the worker panel acts on; empty while the panel is hidden.
+    eng::Ref<CoinGenerator> activeWorker;
+    // What the watch-ad button offers: the weapon index (-1: none), the player's weapon manager
+    // and the pickup. Shown and cleared together with the button.
+    int pendingWeaponIndex = -1;
+    eng::Ref<WeaponManager> pendingWeaponManager;
+    eng::Ref<RewardableObject> currentRewardSource;
+    eng::RoutineHandle adFillerRoutine;
+  };
+  eng::RunState<Runtime> run;
 
   // ---- texts and effects ----
   void UpdateCoinsUI(int newAmount);
@@ -125,6 +132,4 @@ class UIManager : public eng::Component {
   static void StealPress(const StealBinding& binding);
   static void TakeBack(const StealBinding& binding);
   void GrantWatchReward(eng::Ref<WeaponManager> wm, int weaponIndex, eng::Ref<RewardableObject> source);
-
-  eng::RoutineHandle adFillerRoutine;
 };

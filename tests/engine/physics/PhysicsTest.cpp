@@ -466,7 +466,7 @@ TEST_F(Physics, EveryTypeTakesItsFieldsFromSceneData) {
   // A copy takes the data and runs on its own.
   eng::Object* copy = world->Instantiate(*a, {10, 0, 0}, eng::Quat::Identity());
   EXPECT_EQ(copy->GetComponent<eng::BoxCollider>()->size, Vec3(4, 5, 6));
-  EXPECT_NE(copy->GetComponent<eng::BoxCollider>()->impl, box->impl);
+  EXPECT_NE(copy->GetComponent<eng::BoxCollider>()->run->impl, box->run->impl);
   Step();
 }
 
