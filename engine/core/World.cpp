@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/core/WorldResets.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/Assets.h"
 #include "engine/scene/Registry.h"
@@ -77,6 +78,7 @@ void RoutineHandle::Stop() {
 // ---- construction -------------------------------------------------------------------------
 
 World::World(WorldConfig config) : cfg(std::move(config)), rng(cfg.seed) {
+  detail::RunWorldResets();
   RegisterEngineComponents();
   prefStore = std::make_unique<Prefs>(cfg.dataDir);
   assetStore = std::make_unique<Assets>(*this, cfg.assetsDir);

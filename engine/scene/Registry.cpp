@@ -101,12 +101,11 @@ void LoadRecord(const std::vector<FieldInfo>& fields, void* record, const nlohma
     const FieldInfo* field = nullptr;
     for (const auto& f : fields)
       if (f.name == it.key()) field = &f;
-    ctx.PushField("." + it.key());
+    FieldScope scope(ctx, "." + it.key());
     if (!field)
       ctx.Error("unknown field");
     else
       field->load(record, it.value(), ctx);
-    ctx.PopField();
   }
 }
 

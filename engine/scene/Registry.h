@@ -44,7 +44,11 @@ class FieldContext {
   virtual void ResolveObject(const std::string& path, std::function<void(Object&)> apply) = 0;
   virtual Assets& GetAssets() = 0;
   virtual World& GetWorld() = 0;
-  // Narrows the error location to a sub-field ("sounds[2].clip").
+
+ private:
+  friend class FieldScope;
+  // Narrows the error location to a sub-field ("sounds[2].clip"); only through a FieldScope,
+  // so that no way out of a loader leaves the location narrowed.
   virtual void PushField(const std::string& name) = 0;
   virtual void PopField() = 0;
 };
@@ -57,6 +61,18 @@ class SaveContext {
   virtual std::string PathOf(const Object& object) = 0;
   // The name of an asset of `type`; empty for one that has no name.
   virtual std::string AssetName(std::type_index type, const void* asset) = 0;
+};
+
+// Narrows a FieldContext's error location to a sub-field for as long as it lives.
+class FieldScope {
+ public:
+  FieldScope(FieldContext& inCtx, const std::string& name) : ctx(inCtx) { ctx.PushField(name); }
+  ~FieldScope() { ctx.PopField(); }
+  FieldScope(const FieldScope&) = delete;
+  FieldScope& operator=(const FieldScope&) = delete;
+
+ private:
+  FieldContext& ctx;
 };
 
 template <typename T, typename = void>
@@ -460,9 +476,8 @@ struct FieldTraits<std::vector<T>> {
     out.clear();
     out.resize(j.size());  // sized first so deferred references keep stable addresses
     for (size_t i = 0; i < j.size(); ++i) {
-      ctx.PushField("[" + std::to_string(i) + "]");
+      FieldScope scope(ctx, "[" + std::to_string(i) + "]");
       FieldTraits<T>::Load(out[i], j[i], ctx);
-      ctx.PopField();
     }
   }
   static void Remap(std::vector<T>& v, const RefRemap& remap) {

@@ -34,8 +34,6 @@ class BuildContext final : public FieldContext {
   }
   Assets& GetAssets() override { return world.assets(); }
   World& GetWorld() override { return world; }
-  void PushField(const std::string& name) override { fieldStack.push_back(name); }
-  void PopField() override { fieldStack.pop_back(); }
 
   std::string FieldPath() const {
     std::string s;
@@ -50,6 +48,10 @@ class BuildContext final : public FieldContext {
   std::vector<Deferred> deferred;
   std::string firstError;
   std::vector<Object*> roots;
+
+ private:
+  void PushField(const std::string& name) override { fieldStack.push_back(name); }
+  void PopField() override { fieldStack.pop_back(); }
 };
 
 Object* FindInRoots(const std::vector<Object*>& roots, std::string_view path) {
@@ -69,43 +71,51 @@ Object* FindInRoots(const std::vector<Object*>& roots, std::string_view path) {
 const char* const kObjectKeys[] = {"name",     "tag",   "layer",      "active",   "position",
                                    "rotation", "scale", "components", "children", "template"};
 
-Object* BuildObject(BuildContext& ctx, const json& j, Object* parent, const std::string& parentPath) {
+// An entry is built in stages, each reporting its first problem through the context and
+// leaving the error location on the entry (its path, then the field).
+
+// The entry's name, once it is known to be a record of known keys with a name; empty after
+// an error. Sets the error location to the entry's path.
+std::string ReadHeader(BuildContext& ctx, const json& j, const std::string& parentPath) {
   if (!j.is_object()) {
     ctx.objectPath = parentPath.empty() ? "/" : parentPath;
     ctx.Error("an object must be a record");
-    return nullptr;
+    return {};
   }
   std::string name;
   if (j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
   ctx.objectPath = parentPath + "/" + (name.empty() ? "?" : name);
   if (name.empty()) {
     ctx.Error("an object needs a non-empty \"name\"");
-    return nullptr;
+    return {};
   }
   for (auto it = j.begin(); it != j.end(); ++it) {
     bool known = false;
     for (const char* k : kObjectKeys) known |= it.key() == k;
     if (!known) {
-      ctx.PushField(it.key());
+      FieldScope scope(ctx, it.key());
       ctx.Error("unknown key");
-      ctx.PopField();
-      return nullptr;
+      return {};
     }
   }
+  return name;
+}
 
-  // "template": a copy of a template's tree stands here under this name; the entry's own
-  // transform, tag, layer and active flag override the template's, and its components and
-  // children are added to the copy's root.
+// The entry's dormant object, placed under `parent` (or among the file's roots). With
+// "template", a copy of the template's tree stands here under the entry's name, and the
+// later stages override and add to the copy's root. Null when the template cannot load.
+Object* PlaceObject(BuildContext& ctx, const json& j, const std::string& name, Object* parent) {
   Object* o = nullptr;
   if (j.contains("template")) {
-    ctx.PushField("template");
-    std::string error;
     std::shared_ptr<Template> t;
-    if (!j["template"].is_string())
-      ctx.Error("expected a template name");
-    else if (!(t = ctx.GetAssets().Load<Template>(j["template"].get<std::string>(), error)))
-      ctx.Error("template \"" + j["template"].get<std::string>() + "\": " + error);
-    ctx.PopField();
+    {
+      FieldScope scope(ctx, "template");
+      std::string error;
+      if (!j["template"].is_string())
+        ctx.Error("expected a template name");
+      else if (!(t = ctx.GetAssets().Load<Template>(j["template"].get<std::string>(), error)))
+        ctx.Error("template \"" + j["template"].get<std::string>() + "\": " + error);
+    }
     if (!t) return nullptr;
     o = ctx.world.CloneDormant(*t->Prototype());
     o->name = name;
@@ -117,29 +127,31 @@ Object* BuildObject(BuildContext& ctx, const json& j, Object* parent, const std:
   } else {
     ctx.roots.push_back(o);
   }
-  const std::string myPath = ctx.objectPath;
-  const ProjectSettings& project = ctx.world.scenes().Project();
+  return o;
+}
 
+// The entry's own tag, layer, active flag and local transform, over a template's.
+void ApplyObjectFields(BuildContext& ctx, const json& j, Object& o) {
+  const ProjectSettings& project = ctx.world.scenes().Project();
   auto field = [&](const char* key, auto&& fn) {
     if (!j.contains(key)) return;
-    ctx.PushField(key);
+    FieldScope scope(ctx, key);
     fn(j[key]);
-    ctx.PopField();
   };
   field("tag", [&](const json& v) {
     if (!v.is_string()) return ctx.Error("expected a text");
     std::string tag = v.get<std::string>();
     if (!project.HasTag(tag))
       return ctx.Error("unknown tag \"" + tag + "\" (tags are listed in project.json)");
-    o->tag = tag;
+    o.tag = tag;
   });
   field("layer", [&](const json& v) {
     if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < 32) {
-      o->layer = v.get<int>();
+      o.layer = v.get<int>();
     } else if (v.is_string()) {
       int layer = project.LayerIndex(v.get<std::string>());
       if (layer < 0) return ctx.Error("unknown layer \"" + v.get<std::string>() + "\"");
-      o->layer = layer;
+      o.layer = layer;
     } else {
       ctx.Error("expected a layer name or a number from 0 to 31");
     }
@@ -147,72 +159,81 @@ Object* BuildObject(BuildContext& ctx, const json& j, Object* parent, const std:
   field("active", [&](const json& v) {
     bool active = true;
     FieldTraits<bool>::Load(active, v, ctx);
-    o->SetActive(active);
+    o.SetActive(active);
   });
-  field("position", [&](const json& v) { FieldTraits<Vec3>::Load(o->transform().localPosition, v, ctx); });
-  field("rotation", [&](const json& v) { FieldTraits<Quat>::Load(o->transform().localRotation, v, ctx); });
-  field("scale", [&](const json& v) { FieldTraits<Vec3>::Load(o->transform().localScale, v, ctx); });
-  if (!ctx.firstError.empty()) return o;
+  field("position", [&](const json& v) { FieldTraits<Vec3>::Load(o.transform().localPosition, v, ctx); });
+  field("rotation", [&](const json& v) { FieldTraits<Quat>::Load(o.transform().localRotation, v, ctx); });
+  field("scale", [&](const json& v) { FieldTraits<Vec3>::Load(o.transform().localScale, v, ctx); });
+}
 
-  if (j.contains("components")) {
-    const json& comps = j["components"];
-    if (!comps.is_array()) {
-      ctx.PushField("components");
-      ctx.Error("expected a list");
-      ctx.PopField();
-      return o;
-    }
-    for (size_t i = 0; i < comps.size() && ctx.firstError.empty(); ++i) {
-      const json& c = comps[i];
-      ctx.PushField("components[" + std::to_string(i) + "]");
-      if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-        ctx.Error("a component needs a \"type\"");
-        ctx.PopField();
-        break;
-      }
-      std::string type = c["type"].get<std::string>();
-      const TypeInfo* info = Registry::Global().Find(type);
-      if (!info || !info->create) {
-        ctx.Error("unknown component type \"" + type + "\"");
-        ctx.PopField();
-        break;
-      }
-      ctx.PopField();
-      std::unique_ptr<Component> comp = info->create();
-      Component* raw = comp.get();
-      o->AddComponent(std::move(comp));
-      for (auto it = c.begin(); it != c.end() && ctx.firstError.empty(); ++it) {
-        if (it.key() == "type") continue;
-        ctx.PushField(type + "." + it.key());
-        if (it.key() == "enabled") {
-          bool enabled = true;
-          FieldTraits<bool>::Load(enabled, it.value(), ctx);
-          raw->SetEnabled(enabled);
-        } else if (const FieldInfo* f = info->FindField(it.key())) {
-          f->load(raw, it.value(), ctx);
-        } else {
-          ctx.Error("unknown field");
-        }
-        ctx.PopField();
-      }
+// One entry of "components": a new component of the named registered type, its fields set.
+void AddComponent(BuildContext& ctx, const json& c, size_t index, Object& o) {
+  const TypeInfo* info = nullptr;
+  std::string type;
+  {
+    FieldScope scope(ctx, "components[" + std::to_string(index) + "]");
+    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+      return ctx.Error("a component needs a \"type\"");
+    type = c["type"].get<std::string>();
+    info = Registry::Global().Find(type);
+    if (!info || !info->create) return ctx.Error("unknown component type \"" + type + "\"");
+  }
+  std::unique_ptr<Component> comp = info->create();
+  Component* raw = comp.get();
+  o.AddComponent(std::move(comp));
+  for (auto it = c.begin(); it != c.end() && ctx.firstError.empty(); ++it) {
+    if (it.key() == "type") continue;
+    FieldScope scope(ctx, type + "." + it.key());
+    if (it.key() == "enabled") {
+      bool enabled = true;
+      FieldTraits<bool>::Load(enabled, it.value(), ctx);
+      raw->SetEnabled(enabled);
+    } else if (const FieldInfo* f = info->FindField(it.key())) {
+      f->load(raw, it.value(), ctx);
+    } else {
+      ctx.Error("unknown field");
     }
   }
-  if (!ctx.firstError.empty()) return o;
+}
 
-  if (j.contains("children")) {
-    const json& kids = j["children"];
-    if (!kids.is_array()) {
-      ctx.PushField("children");
-      ctx.Error("expected a list");
-      ctx.PopField();
-      return o;
-    }
-    for (const json& k : kids) {
-      BuildObject(ctx, k, o, myPath);
-      if (!ctx.firstError.empty()) break;
-    }
+void AddComponents(BuildContext& ctx, const json& j, Object& o) {
+  if (!j.contains("components")) return;
+  const json& comps = j["components"];
+  if (!comps.is_array()) {
+    FieldScope scope(ctx, "components");
+    return ctx.Error("expected a list");
   }
-  ctx.objectPath = myPath;
+  for (size_t i = 0; i < comps.size() && ctx.firstError.empty(); ++i) AddComponent(ctx, comps[i], i, o);
+}
+
+Object* BuildObject(BuildContext& ctx, const json& j, Object* parent, const std::string& parentPath);
+
+// The entry's "children", built under it; the first one that fails stops the rest.
+void AddChildren(BuildContext& ctx, const json& j, Object& o, const std::string& path) {
+  if (!j.contains("children")) return;
+  const json& kids = j["children"];
+  if (!kids.is_array()) {
+    FieldScope scope(ctx, "children");
+    return ctx.Error("expected a list");
+  }
+  for (const json& k : kids) {
+    BuildObject(ctx, k, &o, path);
+    if (!ctx.firstError.empty()) break;
+  }
+}
+
+// One object entry and its subtree; null when the entry fails before its object exists (what
+// is built stays among the roots, which the caller frees on an error).
+Object* BuildObject(BuildContext& ctx, const json& j, Object* parent, const std::string& parentPath) {
+  const std::string name = ReadHeader(ctx, j, parentPath);
+  if (name.empty()) return nullptr;
+  Object* o = PlaceObject(ctx, j, name, parent);
+  if (!o) return nullptr;
+  const std::string path = ctx.objectPath;
+  ApplyObjectFields(ctx, j, *o);
+  if (ctx.firstError.empty()) AddComponents(ctx, j, *o);
+  if (ctx.firstError.empty()) AddChildren(ctx, j, *o, path);
+  ctx.objectPath = path;
   return o;
 }
 

@@ -91,13 +91,11 @@ void FieldTraits<PersistentCall>::Load(PersistentCall& out, const json& j, Field
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
     if (key == "target" || key == "component" || key == "op" || key == "arg") continue;
-    ctx.PushField("." + key);
-    ctx.Error("unknown key");
-    ctx.PopField();
-    return;
+    FieldScope scope(ctx, "." + key);
+    return ctx.Error("unknown key");
   }
   auto readText = [&](const char* key, std::string& dst) {
-    ctx.PushField(std::string(".") + key);
+    FieldScope scope(ctx, std::string(".") + key);
     if (!j.contains(key)) {
       ctx.Error("missing");
     } else if (!j[key].is_string()) {
@@ -107,7 +105,6 @@ void FieldTraits<PersistentCall>::Load(PersistentCall& out, const json& j, Field
     } else {
       dst = j[key].get<std::string>();
     }
-    ctx.PopField();
     return !dst.empty();
   };
   std::string targetPath;
@@ -117,39 +114,36 @@ void FieldTraits<PersistentCall>::Load(PersistentCall& out, const json& j, Field
   // Everything but the objects is known now: report it against the field that is wrong.
   const TypeInfo* type = Registry::Global().Find(out.component);
   if (!type) {
-    ctx.PushField(".component");
-    ctx.Error("unknown component type \"" + out.component + "\"");
-    ctx.PopField();
-    return;
+    FieldScope scope(ctx, ".component");
+    return ctx.Error("unknown component type \"" + out.component + "\"");
   }
   const OperationInfo* info = type->FindOperation(out.op);
   if (!info) {
-    ctx.PushField(".op");
-    ctx.Error(out.component + " has no operation \"" + out.op + "\"");
-    ctx.PopField();
-    return;
+    FieldScope scope(ctx, ".op");
+    return ctx.Error(out.component + " has no operation \"" + out.op + "\"");
   }
   std::string argPath;
-  ctx.PushField(".arg");
-  bool argOk = ReadArg(j.contains("arg") ? &j["arg"] : nullptr, info->arg, out.component + "." + out.op,
-                       out.arg, argPath, ctx);
-  ctx.PopField();
-  if (!argOk) return;
+  {
+    FieldScope scope(ctx, ".arg");
+    if (!ReadArg(j.contains("arg") ? &j["arg"] : nullptr, info->arg, out.component + "." + out.op, out.arg,
+                 argPath, ctx))
+      return;
+  }
 
   // The vector of calls is sized before its elements load, so `out` keeps its address.
   PersistentCall* call = &out;
   FieldContext* c = &ctx;
-  ctx.PushField(".target");
-  ctx.ResolveObject(targetPath, [call, c, targetPath](Object& o) {
-    Component* comp = o.GetComponentByTypeName(call->component);
-    if (!comp) return c->Error("object " + targetPath + " has no " + call->component + " component");
-    call->target = Ref<Component>(comp);
-  });
-  ctx.PopField();
+  {
+    FieldScope scope(ctx, ".target");
+    ctx.ResolveObject(targetPath, [call, c, targetPath](Object& o) {
+      Component* comp = o.GetComponentByTypeName(call->component);
+      if (!comp) return c->Error("object " + targetPath + " has no " + call->component + " component");
+      call->target = Ref<Component>(comp);
+    });
+  }
   if (!argPath.empty()) {
-    ctx.PushField(".arg");
+    FieldScope scope(ctx, ".arg");
     ctx.ResolveObject(argPath, [call](Object& o) { call->arg = Ref<Object>(&o); });
-    ctx.PopField();
   }
 }
 

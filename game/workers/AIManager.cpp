@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldResets.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/base/BaseSlot.h"
@@ -115,4 +116,6 @@ void AIManager::Register() {
       .Op("SpawnNewWorker", &AIManager::SpawnNewWorker)
       .Op("OnWorkerReachedEnd", &AIManager::OnWorkerReachedEnd)
       .Op("OnWorkerTakenToBase", &AIManager::OnWorkerTakenToBase);
+  // The initial release starts over with each run.
+  eng::ResetWithEachWorld([] { isFirstTimeSpawn = true; });
 }

@@ -190,15 +190,27 @@ TEST_F(AdsManager, MissingKeyOrUnitLeavesItsNetworkOffWithOneWarningWithoutValue
     bool orbitOn;
   };
   const Case cases[] = {
-      {"no SDK key", [](svc::ServiceSettings& s) { s.mediationSdkKey.clear(); }, "mediationSdkKey", false,
-       true},
-      {"no mediation unit", [](svc::ServiceSettings& s) { s.mediationRewardedUnitId.clear(); },
-       "mediationRewardedUnitId", false, true},
-      {"no second-network unit", [](svc::ServiceSettings& s) { s.orbitRewardedUnitId.clear(); },
-       "orbitRewardedUnitId", true, false},
+      {.name = "no SDK key",
+       .clear = [](svc::ServiceSettings& s) { s.mediationSdkKey.clear(); },
+       .missing = "mediationSdkKey",
+       .mediationOn = false,
+       .orbitOn = true},
+      {.name = "no mediation unit",
+       .clear = [](svc::ServiceSettings& s) { s.mediationRewardedUnitId.clear(); },
+       .missing = "mediationRewardedUnitId",
+       .mediationOn = false,
+       .orbitOn = true},
+      {.name = "no second-network unit",
+       .clear = [](svc::ServiceSettings& s) { s.orbitRewardedUnitId.clear(); },
+       .missing = "orbitRewardedUnitId",
+       .mediationOn = true,
+       .orbitOn = false},
       // The network itself refuses the loads.
-      {"no second-network app id", [](svc::ServiceSettings& s) { s.orbitAppId.clear(); }, "orbitAppId", true,
-       true},
+      {.name = "no second-network app id",
+       .clear = [](svc::ServiceSettings& s) { s.orbitAppId.clear(); },
+       .missing = "orbitAppId",
+       .mediationOn = true,
+       .orbitOn = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -617,12 +629,18 @@ TEST_F(AdsManager, SecondNetworkLoadOutcomesAndNoDoubleLoadWhileLoading) {
     const char* line;
   };
   const Case cases[] = {
-      {"ad", [](test::FakeOrbit& o) { return o.CompleteLoad() != nullptr; }, Status::Loaded,
-       "QZ >> Orbit: Rewarded Ad loaded."},
-      {"error", [](test::FakeOrbit& o) { return o.FailLoad("No fill."); }, Status::NoInventory,
-       "QZ >> Orbit: Rewarded Ad failed to load with error: No fill."},
-      {"neither", [](test::FakeOrbit& o) { return o.CompleteLoadEmpty(); }, Status::NoInventory,
-       "QZ >> Orbit: Rewarded Ad failed to load."},
+      {.name = "ad",
+       .complete = [](test::FakeOrbit& o) { return o.CompleteLoad() != nullptr; },
+       .status = Status::Loaded,
+       .line = "QZ >> Orbit: Rewarded Ad loaded."},
+      {.name = "error",
+       .complete = [](test::FakeOrbit& o) { return o.FailLoad("No fill."); },
+       .status = Status::NoInventory,
+       .line = "QZ >> Orbit: Rewarded Ad failed to load with error: No fill."},
+      {.name = "neither",
+       .complete = [](test::FakeOrbit& o) { return o.CompleteLoadEmpty(); },
+       .status = Status::NoInventory,
+       .line = "QZ >> Orbit: Rewarded Ad failed to load."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

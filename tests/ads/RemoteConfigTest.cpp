@@ -106,7 +106,12 @@ template <typename F>
 KeyCase Key(const char* key, F RemoteConfigurationSetting::*member, const char* fieldName, Json fallback,
             Json other, Json wrongType) {
   auto read = [member](const RemoteConfigurationSetting& r) { return Json(r.*member); };
-  return {key, read, fieldName, fallback, other, wrongType};
+  return {.key = key,
+          .field = read,
+          .fieldName = fieldName,
+          .fallback = fallback,
+          .other = other,
+          .wrongType = wrongType};
 }
 KeyCase Flag(const char* key, bool RemoteConfigurationSetting::*member, const char* fieldName,
              bool fallback) {
@@ -252,8 +257,12 @@ TEST_F(RemoteConfig, SecondNetworkStartsOnTheSceneSwitchAndAfterTheFetch) {
     int onFirstFrame;
     int afterFetch;
   };
-  for (const Case& c : {Case{false, true, 0, 1}, Case{false, nullptr, 0, 1}, Case{false, false, 0, 0},
-                        Case{true, nullptr, 1, 2}, Case{true, true, 1, 2}, Case{true, false, 1, 1}}) {
+  for (const Case& c : {Case{.sceneValue = false, .fetched = true, .onFirstFrame = 0, .afterFetch = 1},
+                        Case{.sceneValue = false, .fetched = nullptr, .onFirstFrame = 0, .afterFetch = 1},
+                        Case{.sceneValue = false, .fetched = false, .onFirstFrame = 0, .afterFetch = 0},
+                        Case{.sceneValue = true, .fetched = nullptr, .onFirstFrame = 1, .afterFetch = 2},
+                        Case{.sceneValue = true, .fetched = true, .onFirstFrame = 1, .afterFetch = 2},
+                        Case{.sceneValue = true, .fetched = false, .onFirstFrame = 1, .afterFetch = 1}}) {
     SCOPED_TRACE(std::string("scene ") + (c.sceneValue ? "true" : "false") + ", fetched " + c.fetched.dump());
     Start({{"adInitializattion", c.sceneValue}});
     Json body = Json::object();

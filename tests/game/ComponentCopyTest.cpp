@@ -62,6 +62,10 @@ class DirectFieldContext : public eng::FieldContext {
   }
   eng::Assets& GetAssets() override { return world.assets(); }
   eng::World& GetWorld() override { return world; }
+
+  std::string errors;
+
+ private:
   void PushField(const std::string& name) override {
     marks.push_back(where.size());
     where += name;
@@ -71,9 +75,6 @@ class DirectFieldContext : public eng::FieldContext {
     marks.pop_back();
   }
 
-  std::string errors;
-
- private:
   eng::World& world;
   std::string where;
   std::vector<size_t> marks;

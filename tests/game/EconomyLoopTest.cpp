@@ -21,7 +21,6 @@ namespace {
 class EconomyLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    AIManager::isFirstTimeSpawn = true;
     world = test::MakeWorld(dir.Path());
     ASSERT_TRUE(world->scenes().LoadSceneFile(SKORVA_TEST_FIXTURES "/Economy.json", "PlayGround"))
         << world->scenes().LastError();

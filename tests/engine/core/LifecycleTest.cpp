@@ -6,35 +6,15 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/support/Journal.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
-std::vector<std::string>& Journal() {
-  static std::vector<std::string> j;
-  return j;
-}
-
-class LifeLog : public eng::Component {
- public:
-  std::string id;
-  bool logUpdates = true;
-  void OnCreate() override { Note("Create"); }
-  void OnEnable() override { Note("Enable"); }
-  void OnStart() override { Note("Start"); }
-  void OnUpdate() override {
-    if (logUpdates) Note("Update");
-  }
-  void OnLateUpdate() override {
-    if (logUpdates) Note("Late");
-  }
-  void OnPhysicsStep() override {
-    if (logUpdates) Note("Physics");
-  }
-  void OnDisable() override { Note("Disable"); }
-  void OnDestroy() override { Note("Destroy"); }
-  void Note(const char* what) { Journal().push_back(id + ":" + what); }
-};
+using test::Journal;
+using test::LifeLog;
+using test::Lines;
+using test::TakeJournal;
 
 // Destroys its own object at creation when another live one exists.
 class Single : public eng::Component {
@@ -51,13 +31,8 @@ class Single : public eng::Component {
 };
 
 void Register() {
-  eng::RegisterOnce("test.lifecycle", [] {
-    eng::Registry::Global()
-        .Add<LifeLog>("LifeLog")
-        .Field("id", &LifeLog::id)
-        .Field("logUpdates", &LifeLog::logUpdates);
-    eng::Registry::Global().Add<Single>("Single");
-  });
+  test::RegisterLifeLog();
+  eng::RegisterOnce("test.lifecycle", [] { eng::Registry::Global().Add<Single>("Single"); });
 }
 
 class Lifecycle : public ::testing::Test {
@@ -68,16 +43,9 @@ class Lifecycle : public ::testing::Test {
     Single::instance.Reset();
     world = test::MakeWorld(dir.Path());
   }
-  std::vector<std::string> Take() {
-    auto j = Journal();
-    Journal().clear();
-    return j;
-  }
   test::TempDir dir;
   std::unique_ptr<eng::World> world;
 };
-
-using Lines = std::vector<std::string>;
 
 const char* kScene = R"({"objects": [
   {"name": "A", "components": [{"type": "LifeLog", "id": "a", "logUpdates": false}]},
@@ -90,36 +58,36 @@ const char* kScene = R"({"objects": [
 TEST_F(Lifecycle, SceneLoadCreatesAllThenEnablesAllThenStartsBeforeFirstUpdate) {
   ASSERT_TRUE(test::LoadSceneText(*world, kScene));
   // Every OnCreate (active objects only, disabled components included) before any OnEnable.
-  EXPECT_EQ(Take(),
+  EXPECT_EQ(TakeJournal(),
             (Lines{"a:Create", "c:Create", "c2:Create", "d:Create", "a:Enable", "c:Enable", "d:Enable"}));
   world->Step(test::kFrame);
-  EXPECT_EQ(Take(), (Lines{"a:Start", "c:Start", "d:Start"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"a:Start", "c:Start", "d:Start"}));
   world->Step(test::kFrame);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
 }
 
 TEST_F(Lifecycle, InactiveObjectAndDisabledComponentWaitUntilFirstActivation) {
   ASSERT_TRUE(test::LoadSceneText(*world, kScene));
   world->Step(test::kFrame);
-  Take();
+  TakeJournal();
   eng::Object* b = world->FindByPath("/B");
   ASSERT_NE(b, nullptr);
   b->SetActive(true);
-  EXPECT_EQ(Take(), (Lines{"b:Create", "b:Enable"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"b:Create", "b:Enable"}));
   world->Step(test::kFrame);
-  EXPECT_EQ(Take(), (Lines{"b:Start"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"b:Start"}));
 
   auto* c2 = world->FindByPath("/C")->GetComponents<LifeLog>()[1];
   c2->SetEnabled(true);
-  EXPECT_EQ(Take(), (Lines{"c2:Enable"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"c2:Enable"}));
   world->Step(test::kFrame);
-  EXPECT_EQ(Take(), (Lines{"c2:Start"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"c2:Start"}));
 }
 
 TEST_F(Lifecycle, SetActiveRunsCallbacksOnTransitionsOnly) {
   ASSERT_TRUE(test::LoadSceneText(*world, kScene));
   world->Step(test::kFrame);
-  Take();
+  TakeJournal();
   eng::Object* c = world->FindByPath("/C");
   struct Case {
     eng::Object* target;
@@ -137,10 +105,10 @@ TEST_F(Lifecycle, SetActiveRunsCallbacksOnTransitionsOnly) {
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     cases[i].target->SetActive(cases[i].value);
-    EXPECT_EQ(Take(), cases[i].expected) << "case " << i;
+    EXPECT_EQ(TakeJournal(), cases[i].expected) << "case " << i;
   }
   world->Step(test::kFrame);
-  EXPECT_TRUE(Take().empty()) << "no second OnStart after re-activation";
+  EXPECT_TRUE(TakeJournal().empty()) << "no second OnStart after re-activation";
 }
 
 TEST_F(Lifecycle, DuplicateSingletonDestroyedInItsOwnCreateGetsNoFurtherCallback) {
@@ -152,7 +120,7 @@ TEST_F(Lifecycle, DuplicateSingletonDestroyedInItsOwnCreateGetsNoFurtherCallback
   ]})";
   ASSERT_TRUE(test::LoadSceneText(*world, scene));
   world->StepFrames(2);
-  auto lines = Take();
+  auto lines = TakeJournal();
   EXPECT_EQ(lines, (Lines{"first:Create", "before:Create", "first:Enable", "first:Start"}));
   EXPECT_EQ(world->FindByPath("/Second"), nullptr);
   ASSERT_TRUE(Single::instance);
@@ -182,20 +150,20 @@ TEST_F(Lifecycle, ChangesDuringIterationApplyFromTheNextPhase) {
   eng::Object* v = world->CreateObject("V");
   v->AddComponent<LifeLog>()->id = "v";
   mutator->victim = v;
-  Take();
+  TakeJournal();
   world->Step(test::kFrame);
-  EXPECT_EQ(Take(), (Lines{"v:Start", "v:Update", "v:Late"}));  // no physics before the first start
+  EXPECT_EQ(TakeJournal(), (Lines{"v:Start", "v:Update", "v:Late"}));  // no physics before the first start
   eng::Ref<eng::Object> victimRef(v);
   mutator->armed = true;
   world->Step(test::kFrame);
   // The victim is skipped from the moment it is destroyed; its OnDisable/OnDestroy wait for the
   // flush after late update. The spawned component's OnCreate/OnEnable run inside AddComponent
   // (before its id is set, so they log as ":"); it starts and updates only from the next frame.
-  EXPECT_EQ(Take(), (Lines{"v:Physics", "mutate", ":Create", ":Enable", "v:Disable", "v:Destroy"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"v:Physics", "mutate", ":Create", ":Enable", "v:Disable", "v:Destroy"}));
   EXPECT_FALSE(victimRef);
   EXPECT_EQ(world->FindByPath("/V"), nullptr);
   world->Step(test::kFrame);
-  EXPECT_EQ(Take(), (Lines{"spawned:Start", "spawned:Update", "spawned:Late"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"spawned:Start", "spawned:Update", "spawned:Late"}));
 }
 
 TEST_F(Lifecycle, RefTestsFalseOnceDestroyedAndDestroyingTwiceIsHarmless) {
@@ -218,9 +186,9 @@ TEST_F(Lifecycle, RefTestsFalseOnceDestroyedAndDestroyingTwiceIsHarmless) {
   eng::Object* fresh = world->CreateObject("Fresh");
   EXPECT_FALSE(objRef);
   EXPECT_TRUE(eng::Ref<eng::Object>(fresh));
-  Take();
+  TakeJournal();
   world->Step(test::kFrame);
-  EXPECT_EQ(Take(), Lines{});
+  EXPECT_EQ(TakeJournal(), Lines{});
 }
 
 TEST_F(Lifecycle, PersistentObjectsSurviveALoadAndTheOldSceneGoesFirst) {
@@ -234,13 +202,13 @@ TEST_F(Lifecycle, PersistentObjectsSurviveALoadAndTheOldSceneGoesFirst) {
   ]})";
   ASSERT_TRUE(test::LoadSceneText(*world, first, "First"));
   world->Step(test::kFrame);
-  Take();
+  TakeJournal();
   std::vector<std::string> loadedAt;
   world->scenes().sceneLoaded.Add([&](const eng::Scene& s, eng::LoadSceneMode) {
     loadedAt.push_back(s.name + " after " + std::to_string(Journal().size()));
   });
   ASSERT_TRUE(test::LoadSceneText(*world, second, "Second"));
-  EXPECT_EQ(Take(), (Lines{"old:Disable", "old:Destroy", "new:Create", "new:Enable"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"old:Disable", "old:Destroy", "new:Create", "new:Enable"}));
   EXPECT_EQ(loadedAt, (Lines{"Second after 4"}));
   EXPECT_EQ(world->scenes().ActiveSceneName(), "Second");
   auto keepers = world->FindObjectsWithTag("Untagged");
@@ -275,16 +243,16 @@ TEST_F(Lifecycle, FrameOrder) {
   eng::Object* o = world->CreateObject("P");
   o->AddComponent<PhaseLog>();
   world->Step(test::kFrame);
-  EXPECT_EQ(Take(), (Lines{"start", "update", "delayed", "late"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"start", "update", "delayed", "late"}));
   world->Destroy(o);
   world->Step(test::kFrame);
-  EXPECT_EQ(Take(), (Lines{"posted", "destroy"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"posted", "destroy"}));
   o = world->CreateObject("P2");
   o->AddComponent<PhaseLog>();
   world->Step(test::kFrame);
-  Take();
+  TakeJournal();
   world->Step(test::kFrame);
-  EXPECT_EQ(Take(), (Lines{"posted", "physics", "update", "routine", "late"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"posted", "physics", "update", "routine", "late"}));
 }
 
 TEST_F(Lifecycle, DestroyThenLoadInTheSameFrameFreesEachTreeOnce) {
@@ -295,12 +263,12 @@ TEST_F(Lifecycle, DestroyThenLoadInTheSameFrameFreesEachTreeOnce) {
   ]})";
   ASSERT_TRUE(test::LoadSceneText(*world, scene, "One"));
   world->Step(test::kFrame);
-  Take();
+  TakeJournal();
   world->Destroy(world->FindByPath("/Gone/Child"));
   world->Destroy(world->FindByPath("/Gone"));
   ASSERT_TRUE(test::LoadSceneText(*world, R"({"objects": []})", "Two"));
-  EXPECT_EQ(Take(), (Lines{"child:Disable", "child:Destroy", "gone:Disable", "gone:Destroy", "stays:Disable",
-                           "stays:Destroy"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"child:Disable", "child:Destroy", "gone:Disable", "gone:Destroy",
+                                  "stays:Disable", "stays:Destroy"}));
   world->Step(test::kFrame);
   EXPECT_TRUE(world->RootObjects().empty());
 }

@@ -9,28 +9,17 @@
 #include <vector>
 
 #include "engine/physics/Physics.h"
+#include "tests/support/Journal.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
 using eng::Vec3;
 
-std::vector<std::string>& Journal() {
-  static std::vector<std::string> j;
-  return j;
-}
-
-// Writes "<own object> enter|exit <other object>" for every trigger callback it gets.
-class TriggerLog : public eng::Component {
- public:
-  void OnTriggerEnter(eng::Collider& other) override {
-    Journal().push_back(object().name + " enter " + Name(other));
-  }
-  void OnTriggerExit(eng::Collider& other) override {
-    Journal().push_back(object().name + " exit " + Name(other));
-  }
-  static std::string Name(eng::Collider& c) { return c.object().name; }
-};
+using test::Journal;
+using test::Lines;
+using test::TakeJournal;
+using test::TriggerLog;
 
 // Runs a test's action on each enter it is told of.
 class OnEnter : public eng::Component {
@@ -40,14 +29,6 @@ class OnEnter : public eng::Component {
     if (action) action(other);
   }
 };
-
-std::vector<std::string> Take() {
-  std::vector<std::string> j;
-  j.swap(Journal());
-  return j;
-}
-
-using Lines = std::vector<std::string>;
 
 class Physics : public ::testing::Test {
  protected:
@@ -113,17 +94,63 @@ TEST_F(Physics, OnePassThroughAVolumeEntersAndExitsOnceOnBothSides) {
   // A 2 m box at the origin; the visitor starts at x = -4.1 and moves 0.25 m per step, so a
   // 1 m wide visitor touches it from x = -1.35 (frame 11) to x = 1.35 and is out at 1.65.
   const PassCase cases[] = {
-      {"trigger volume, plain collider moved by code", true, false, Mover::Code, VisitorShape::Sphere, 11,
-       23},
-      {"plain volume, trigger moved by code", false, true, Mover::Code, VisitorShape::Sphere, 11, 23},
-      {"trigger meets trigger", true, true, Mover::Code, VisitorShape::Sphere, 11, 23},
-      {"capsule 2 m long against a box (Bullet's narrow phase)", true, false, Mover::Code,
-       VisitorShape::Capsule, 9, 25},
-      {"box against a box (Bullet's narrow phase)", true, false, Mover::Code, VisitorShape::Box, 11, 23},
-      {"kinematic body", true, false, Mover::Kinematic, VisitorShape::Sphere, 11, 23},
+      {.name = "trigger volume, plain collider moved by code",
+       .volumeTrigger = true,
+       .visitorTrigger = false,
+       .mover = Mover::Code,
+       .shape = VisitorShape::Sphere,
+       .enterFrame = 11,
+       .exitFrame = 23},
+      {.name = "plain volume, trigger moved by code",
+       .volumeTrigger = false,
+       .visitorTrigger = true,
+       .mover = Mover::Code,
+       .shape = VisitorShape::Sphere,
+       .enterFrame = 11,
+       .exitFrame = 23},
+      {.name = "trigger meets trigger",
+       .volumeTrigger = true,
+       .visitorTrigger = true,
+       .mover = Mover::Code,
+       .shape = VisitorShape::Sphere,
+       .enterFrame = 11,
+       .exitFrame = 23},
+      {.name = "capsule 2 m long against a box (Bullet's narrow phase)",
+       .volumeTrigger = true,
+       .visitorTrigger = false,
+       .mover = Mover::Code,
+       .shape = VisitorShape::Capsule,
+       .enterFrame = 9,
+       .exitFrame = 25},
+      {.name = "box against a box (Bullet's narrow phase)",
+       .volumeTrigger = true,
+       .visitorTrigger = false,
+       .mover = Mover::Code,
+       .shape = VisitorShape::Box,
+       .enterFrame = 11,
+       .exitFrame = 23},
+      {.name = "kinematic body",
+       .volumeTrigger = true,
+       .visitorTrigger = false,
+       .mover = Mover::Kinematic,
+       .shape = VisitorShape::Sphere,
+       .enterFrame = 11,
+       .exitFrame = 23},
       // Moved by the simulation in the same step that finds its pairs: one step ahead.
-      {"simulated body driven by its velocity", true, false, Mover::Simulated, VisitorShape::Sphere, 10, 22},
-      {"no trigger on either side", false, false, Mover::Code, VisitorShape::Sphere, -1, -1},
+      {.name = "simulated body driven by its velocity",
+       .volumeTrigger = true,
+       .visitorTrigger = false,
+       .mover = Mover::Simulated,
+       .shape = VisitorShape::Sphere,
+       .enterFrame = 10,
+       .exitFrame = 22},
+      {.name = "no trigger on either side",
+       .volumeTrigger = false,
+       .visitorTrigger = false,
+       .mover = Mover::Code,
+       .shape = VisitorShape::Sphere,
+       .enterFrame = -1,
+       .exitFrame = -1},
   };
   for (const PassCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,7 +183,7 @@ TEST_F(Physics, OnePassThroughAVolumeEntersAndExitsOnceOnBothSides) {
     for (int frame = 0; frame < 34; ++frame) {
       if (c.mover != Mover::Simulated) visitor->transform().localPosition.x = -4.1f + 0.25f * frame;
       Step();
-      for (auto& line : Take()) {
+      for (auto& line : TakeJournal()) {
         if (firstEnter < 0 && line.find("enter") != std::string::npos) firstEnter = frame;
         if (firstExit < 0 && line.find("exit") != std::string::npos) firstExit = frame;
         all.push_back(line);
@@ -186,7 +213,7 @@ TEST_F(Physics, AWalkerAlongARoadMeetsEachVolumeOnce) {
   for (int frame = 0; frame < 60; ++frame) {
     walker->transform().localPosition.z = -3 + 0.5f * frame;
     Step();
-    for (const auto& line : Take()) (line.find(" enter ") != std::string::npos ? enters : exits)++;
+    for (const auto& line : TakeJournal()) (line.find(" enter ") != std::string::npos ? enters : exits)++;
   }
   EXPECT_EQ(enters, 8);
   EXPECT_EQ(exits, 8);
@@ -200,10 +227,10 @@ TEST_F(Physics, BoundsAloneDoNotMakeAPair) {
   eng::Object* visitor = Make("Visitor", {1.2f, 0, 1.2f});
   Sphere(visitor, 0.3f, false);
   Step(2);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
   visitor->transform().localPosition = {0.9f, 0, 0.9f};
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume enter Visitor", "Visitor enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume enter Visitor", "Visitor enter Volume"}));
 }
 
 struct LeaveCase {
@@ -215,26 +242,26 @@ struct LeaveCase {
 
 TEST_F(Physics, LeavingAVolumeByDisableSwitchOffOrDestroySendsTheOwedExitsOnce) {
   const LeaveCase cases[] = {
-      {"disable the collider",
-       [](eng::World&, eng::Object&, eng::Collider& c) { c.SetEnabled(false); },
-       {"Volume exit Visitor", "Visitor exit Volume"},
-       {}},
-      {"switch the object off",
-       [](eng::World&, eng::Object& o, eng::Collider&) { o.SetActive(false); },
-       {"Volume exit Visitor"},
-       {}},
-      {"switch a parent off",
-       [](eng::World&, eng::Object& o, eng::Collider&) { o.Parent()->SetActive(false); },
-       {"Volume exit Visitor"},
-       {}},
-      {"destroy the object",
-       [](eng::World& w, eng::Object& o, eng::Collider&) { w.Destroy(&o); },
-       {},
-       {"Volume exit Visitor"}},
-      {"destroy the collider",
-       [](eng::World& w, eng::Object&, eng::Collider& c) { w.Destroy(&c); },
-       {},
-       {"Volume exit Visitor", "Visitor exit Volume"}},
+      {.name = "disable the collider",
+       .leave = [](eng::World&, eng::Object&, eng::Collider& c) { c.SetEnabled(false); },
+       .atOnce = {"Volume exit Visitor", "Visitor exit Volume"},
+       .nextFrame = {}},
+      {.name = "switch the object off",
+       .leave = [](eng::World&, eng::Object& o, eng::Collider&) { o.SetActive(false); },
+       .atOnce = {"Volume exit Visitor"},
+       .nextFrame = {}},
+      {.name = "switch a parent off",
+       .leave = [](eng::World&, eng::Object& o, eng::Collider&) { o.Parent()->SetActive(false); },
+       .atOnce = {"Volume exit Visitor"},
+       .nextFrame = {}},
+      {.name = "destroy the object",
+       .leave = [](eng::World& w, eng::Object& o, eng::Collider&) { w.Destroy(&o); },
+       .atOnce = {},
+       .nextFrame = {"Volume exit Visitor"}},
+      {.name = "destroy the collider",
+       .leave = [](eng::World& w, eng::Object&, eng::Collider& c) { w.Destroy(&c); },
+       .atOnce = {},
+       .nextFrame = {"Volume exit Visitor", "Visitor exit Volume"}},
   };
   for (const LeaveCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,13 +273,13 @@ TEST_F(Physics, LeavingAVolumeByDisableSwitchOffOrDestroySendsTheOwedExitsOnce) 
     visitor->AddComponent<TriggerLog>();
     eng::Collider* collider = Sphere(visitor, 0.5f, false);
     Step();
-    EXPECT_EQ(Take(), (Lines{"Volume enter Visitor", "Visitor enter Volume"}));
+    EXPECT_EQ(TakeJournal(), (Lines{"Volume enter Visitor", "Visitor enter Volume"}));
     c.leave(*world, *visitor, *collider);
-    EXPECT_EQ(Take(), c.atOnce);
+    EXPECT_EQ(TakeJournal(), c.atOnce);
     Step();
-    EXPECT_EQ(Take(), c.nextFrame);
+    EXPECT_EQ(TakeJournal(), c.nextFrame);
     Step(3);
-    EXPECT_TRUE(Take().empty());
+    EXPECT_TRUE(TakeJournal().empty());
   }
 }
 
@@ -263,12 +290,12 @@ TEST_F(Physics, EnablingOrAddingAColliderInsideAVolumeEntersAtTheNextStep) {
   eng::Collider* sphere = Sphere(a, 0.5f, false);
   sphere->SetEnabled(false);
   Step();
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
 
   sphere->SetEnabled(true);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume enter A", "A enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume enter A", "A enter Volume"}));
 
   // Added in code, with its size set after AddComponent, on an object that was off.
   eng::Object* b = Make("B", {1, 0, 0});
@@ -276,10 +303,10 @@ TEST_F(Physics, EnablingOrAddingAColliderInsideAVolumeEntersAtTheNextStep) {
   auto* box = b->AddComponent<eng::BoxCollider>();
   box->size = {0.5f, 0.5f, 0.5f};
   Step();
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
   b->SetActive(true);
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume enter B", "B enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume enter B", "B enter Volume"}));
 }
 
 // A volume that overlaps something from its very first frame: the contact comes in the
@@ -299,9 +326,9 @@ TEST_F(Physics, AComponentIsStartedBeforeItsFirstTriggerCallback) {
   eng::Object* inside = Make("Inside", {0, 0, 0}, false);
   Sphere(inside, 0.5f, false);
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume start", "Volume enter Inside"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume start", "Volume enter Inside"}));
   Step();
-  EXPECT_TRUE(Take().empty()) << "started once";
+  EXPECT_TRUE(TakeJournal().empty()) << "started once";
 }
 
 TEST_F(Physics, EveryComponentOfBothSidesIsToldAndTheColliderNamesTheOtherSide) {
@@ -323,15 +350,15 @@ TEST_F(Physics, EveryComponentOfBothSidesIsToldAndTheColliderNamesTheOtherSide) 
   eng::Collider* reachSphere = Sphere(reach, 0.5f, true);
   EXPECT_EQ(reachSphere->AttachedRigidbody(), body);
   Step();
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
 
   player->transform().localPosition = {0, 0, 0};
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume enter Reach", "Reach enter Volume", "Player enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume enter Reach", "Reach enter Volume", "Player enter Volume"}));
   EXPECT_EQ(seenTag, "Untagged /Player/Reach");
   player->transform().localPosition = {5, 0, 0};
   Step();
-  EXPECT_EQ(Take(), (Lines{"Volume exit Reach", "Reach exit Volume", "Player exit Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Volume exit Reach", "Reach exit Volume", "Player exit Volume"}));
 }
 
 TEST_F(Physics, ATriggerPairWithinOneObjectTreeCounts) {
@@ -341,7 +368,7 @@ TEST_F(Physics, ATriggerPairWithinOneObjectTreeCounts) {
   hand->AddComponent<TriggerLog>();
   Box(hand, {0.5f, 0.5f, 0.5f}, false);
   Step();
-  EXPECT_EQ(Take(), (Lines{"Worker enter Hand", "Hand enter Worker"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Worker enter Hand", "Hand enter Worker"}));
 }
 
 TEST_F(Physics, CallbacksMayDisableDestroyAndCreateCollidersDuringDelivery) {
@@ -363,9 +390,9 @@ TEST_F(Physics, CallbacksMayDisableDestroyAndCreateCollidersDuringDelivery) {
     Sphere(spawned, 0.5f, false);
   };
   Step();
-  EXPECT_EQ(Take(), (Lines{"First enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"First enter Volume"}));
   Step();
-  EXPECT_EQ(Take(), (Lines{"Spawned enter Volume"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Spawned enter Volume"}));
 
   // A volume that destroys itself on its first enter: the side it told hears the exit when
   // it goes (at the frame's flush); the pair it never announced stays silent.
@@ -376,10 +403,10 @@ TEST_F(Physics, CallbacksMayDisableDestroyAndCreateCollidersDuringDelivery) {
   first->transform().localPosition = {20, 0, 0};
   spawned->transform().localPosition = {20, 0, 0};
   Step();
-  EXPECT_EQ(Take(), (Lines{"First exit Volume", "Spawned exit Volume", "First enter Trap", "Trap enter First",
-                           "First exit Trap"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"First exit Volume", "Spawned exit Volume", "First enter Trap",
+                                  "Trap enter First", "First exit Trap"}));
   Step(2);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
 }
 
 TEST_F(Physics, LayersThatDoNotCollideNeverTriggerNorTouch) {
@@ -397,13 +424,13 @@ TEST_F(Physics, LayersThatDoNotCollideNeverTriggerNorTouch) {
   walker->layer = 1;
   Sphere(walker, 0.5f, true);
   Step(2);
-  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(TakeJournal().empty());
   walker->layer = 0;
   Step();
-  EXPECT_EQ(Take(), (Lines{"Road enter Walker", "Walker enter Road"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Road enter Walker", "Walker enter Road"}));
   walker->layer = 1;
   Step();
-  EXPECT_EQ(Take(), (Lines{"Road exit Walker", "Walker exit Road"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Road exit Walker", "Walker exit Road"}));
 
   // Physical contacts follow the matrix too: a Player body falls through a Road floor and
   // lands on a Default one.
@@ -544,61 +571,69 @@ TEST_F(Physics, RaycastsTakeTheNearestHitWithMasksAndTheTriggerRule) {
   };
   const uint32_t noWall = eng::kAllLayers & ~(1u << 8);
   const RayCase cases[] = {
-      {"triggers hit by default",
-       {0, 0.5f, -5},
-       {0, 0, 1},
-       100,
-       eng::kAllLayers,
-       eng::QueryTriggers::Collide,
-       "Ghost",
-       7,
-       {0, 0, -1}},
-      {"Ignore skips the trigger",
-       {0, 0.5f, -5},
-       {0, 0, 2},
-       100,
-       eng::kAllLayers,
-       eng::QueryTriggers::Ignore,
-       "Wall",
-       9.5f,
-       {0, 0, -1}},
-      {"the mask leaves the wall out",
-       {0, 0.5f, -5},
-       {0, 0, 1},
-       100,
-       noWall,
-       eng::QueryTriggers::Ignore,
-       nullptr,
-       0,
-       {}},
-      {"too short", {0, 0.5f, -5}, {0, 0, 1}, 9, eng::kAllLayers, eng::QueryTriggers::Ignore, nullptr, 0, {}},
-      {"down onto the ground plane",
-       {3, 5, 3},
-       {0, -1, 0},
-       100,
-       eng::kAllLayers,
-       eng::QueryTriggers::Collide,
-       "Ground",
-       5,
-       {0, 1, 0}},
-      {"from inside a sphere it is not hit",
-       {0, 0.5f, 2.5f},
-       {0, 0, 1},
-       100,
-       eng::kAllLayers,
-       eng::QueryTriggers::Collide,
-       "Wall",
-       2,
-       {0, 0, -1}},
-      {"a triangle mesh",
-       {10, 5, 0},
-       {0, -1, 0},
-       100,
-       eng::kAllLayers,
-       eng::QueryTriggers::Collide,
-       "Ramp",
-       4,
-       Vec3(-1, 1, 0).Normalized()},
+      {.name = "triggers hit by default",
+       .origin = {0, 0.5f, -5},
+       .dir = {0, 0, 1},
+       .maxDistance = 100,
+       .mask = eng::kAllLayers,
+       .triggers = eng::QueryTriggers::Collide,
+       .hit = "Ghost",
+       .distance = 7,
+       .normal = {0, 0, -1}},
+      {.name = "Ignore skips the trigger",
+       .origin = {0, 0.5f, -5},
+       .dir = {0, 0, 2},
+       .maxDistance = 100,
+       .mask = eng::kAllLayers,
+       .triggers = eng::QueryTriggers::Ignore,
+       .hit = "Wall",
+       .distance = 9.5f,
+       .normal = {0, 0, -1}},
+      {.name = "the mask leaves the wall out",
+       .origin = {0, 0.5f, -5},
+       .dir = {0, 0, 1},
+       .maxDistance = 100,
+       .mask = noWall,
+       .triggers = eng::QueryTriggers::Ignore,
+       .hit = nullptr,
+       .distance = 0,
+       .normal = {}},
+      {.name = "too short",
+       .origin = {0, 0.5f, -5},
+       .dir = {0, 0, 1},
+       .maxDistance = 9,
+       .mask = eng::kAllLayers,
+       .triggers = eng::QueryTriggers::Ignore,
+       .hit = nullptr,
+       .distance = 0,
+       .normal = {}},
+      {.name = "down onto the ground plane",
+       .origin = {3, 5, 3},
+       .dir = {0, -1, 0},
+       .maxDistance = 100,
+       .mask = eng::kAllLayers,
+       .triggers = eng::QueryTriggers::Collide,
+       .hit = "Ground",
+       .distance = 5,
+       .normal = {0, 1, 0}},
+      {.name = "from inside a sphere it is not hit",
+       .origin = {0, 0.5f, 2.5f},
+       .dir = {0, 0, 1},
+       .maxDistance = 100,
+       .mask = eng::kAllLayers,
+       .triggers = eng::QueryTriggers::Collide,
+       .hit = "Wall",
+       .distance = 2,
+       .normal = {0, 0, -1}},
+      {.name = "a triangle mesh",
+       .origin = {10, 5, 0},
+       .dir = {0, -1, 0},
+       .maxDistance = 100,
+       .mask = eng::kAllLayers,
+       .triggers = eng::QueryTriggers::Collide,
+       .hit = "Ramp",
+       .distance = 4,
+       .normal = Vec3(-1, 1, 0).Normalized()},
   };
   for (const RayCase& c : cases) {
     SCOPED_TRACE(c.name);

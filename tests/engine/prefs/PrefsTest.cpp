@@ -408,12 +408,18 @@ TEST(PrefsDataDirTest, FollowsTheEnvironment) {
     fs::path expected;
   };
   const Case cases[] = {
-      {"/data/skorva-own", "/xdg", "/home/u", "/data/skorva-own"},
-      {std::nullopt, "/xdg", "/home/u", "/xdg/skorva"},
-      {"", "/xdg", "/home/u", "/xdg/skorva"},
-      {std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/skorva"},
-      {std::nullopt, "", "/home/u", "/home/u/.local/share/skorva"},
-      {std::nullopt, "relative/xdg", "/home/u", "/home/u/.local/share/skorva"},
+      {.skorva = "/data/skorva-own", .xdg = "/xdg", .home = "/home/u", .expected = "/data/skorva-own"},
+      {.skorva = std::nullopt, .xdg = "/xdg", .home = "/home/u", .expected = "/xdg/skorva"},
+      {.skorva = "", .xdg = "/xdg", .home = "/home/u", .expected = "/xdg/skorva"},
+      {.skorva = std::nullopt,
+       .xdg = std::nullopt,
+       .home = "/home/u",
+       .expected = "/home/u/.local/share/skorva"},
+      {.skorva = std::nullopt, .xdg = "", .home = "/home/u", .expected = "/home/u/.local/share/skorva"},
+      {.skorva = std::nullopt,
+       .xdg = "relative/xdg",
+       .home = "/home/u",
+       .expected = "/home/u/.local/share/skorva"},
   };
   const char* names[] = {"SKORVA_DATA_DIR", "XDG_DATA_HOME", "HOME"};
   std::optional<std::string> saved[3];

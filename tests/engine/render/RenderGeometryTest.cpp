@@ -31,10 +31,14 @@ TEST(CameraProjection, LooksAlongItsForwardWithYUp) {
     bool inFront;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {0, 0, 10}, 0, 0, true},       {{0, 0, 0}, {2, 0, 10}, 1, 0, true},
-      {{0, 0, 0}, {0, 2, 10}, 0, 1, true},       {{0, 0, 0}, {0, 0, -10}, 0, 0, false},
-      {{0, 90, 0}, {10, 0, 0}, 0, 0, true},      {{0, 90, 0}, {10, 0, -2}, 1, 0, true},
-      {{30, 0, 0}, {0, -5.77f, 10}, 0, 0, true},  // pitched down 30 degrees
+      {.euler = {0, 0, 0}, .point = {0, 0, 10}, .x = 0, .y = 0, .inFront = true},
+      {.euler = {0, 0, 0}, .point = {2, 0, 10}, .x = 1, .y = 0, .inFront = true},
+      {.euler = {0, 0, 0}, .point = {0, 2, 10}, .x = 0, .y = 1, .inFront = true},
+      {.euler = {0, 0, 0}, .point = {0, 0, -10}, .x = 0, .y = 0, .inFront = false},
+      {.euler = {0, 90, 0}, .point = {10, 0, 0}, .x = 0, .y = 0, .inFront = true},
+      {.euler = {0, 90, 0}, .point = {10, 0, -2}, .x = 1, .y = 0, .inFront = true},
+      // pitched down 30 degrees
+      {.euler = {30, 0, 0}, .point = {0, -5.77f, 10}, .x = 0, .y = 0, .inFront = true},
   };
   for (const Case& c : cases) {
     o->transform().SetEulerAngles(c.euler);
@@ -73,13 +77,19 @@ TEST(ImageFill, CoversItsAmountOfTheRect) {
   };
   // Radial fills sweep an angle, so on a square they match the amount at multiples of 1/8.
   const Case cases[] = {
-      {ImageType::Simple, FillMethod::Horizontal, 0.3f, 1},
-      {ImageType::Filled, FillMethod::Horizontal, 0.3f, 0.3f},
-      {ImageType::Filled, FillMethod::Vertical, 0.6f, 0.6f},
-      {ImageType::Filled, FillMethod::Radial360, 0.25f, 0.25f},
-      {ImageType::Filled, FillMethod::Radial360, 0.625f, 0.625f},
-      {ImageType::Filled, FillMethod::Radial360, 1, 1},
-      {ImageType::Filled, FillMethod::Radial360, 0, 0},
+      {.type = ImageType::Simple, .method = FillMethod::Horizontal, .amount = 0.3f, .expectedFraction = 1},
+      {.type = ImageType::Filled, .method = FillMethod::Horizontal, .amount = 0.3f, .expectedFraction = 0.3f},
+      {.type = ImageType::Filled, .method = FillMethod::Vertical, .amount = 0.6f, .expectedFraction = 0.6f},
+      {.type = ImageType::Filled,
+       .method = FillMethod::Radial360,
+       .amount = 0.25f,
+       .expectedFraction = 0.25f},
+      {.type = ImageType::Filled,
+       .method = FillMethod::Radial360,
+       .amount = 0.625f,
+       .expectedFraction = 0.625f},
+      {.type = ImageType::Filled, .method = FillMethod::Radial360, .amount = 1, .expectedFraction = 1},
+      {.type = ImageType::Filled, .method = FillMethod::Radial360, .amount = 0, .expectedFraction = 0},
   };
   eng::UiBatcher b;
   for (const Case& c : cases) {

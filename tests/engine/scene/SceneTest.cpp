@@ -141,6 +141,15 @@ TEST_F(Scenes, BrokenFilesAreRefusedWithFileObjectAndField) {
       {R"({"objects": [{"name": "A", "postion": [0, 0, 0]}]})", {"/A", "postion", "unknown key"}},
       {R"({"objects": [{"name": "A", "position": [0, 0]}]})", {"/A", "position", "3 numbers"}},
       {R"({"objects": [{"components": []}]})", {"non-empty \"name\""}},
+      // Each stage of an entry names where it failed; a finished sub-field no longer shows.
+      {R"({"objects": [{"name": "A", "children": [3]}]})", {"/A: an object must be a record"}},
+      {R"({"objects": [{"name": "A", "template": 7}]})", {"/A: template: expected a template name"}},
+      {R"({"objects": [{"name": "A", "components": {}}]})", {"/A: components: expected a list"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe"}, {"count": 1}]}]})",
+       {"/A: components[1]: a component needs a \"type\""}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "slots": [{"label": "x"}], "cuont": 1}]}]})",
+       {"/A: Probe.cuont: unknown field"}},
+      {R"({"objects": [{"name": "A", "children": {}}]})", {"/A: children: expected a list"}},
       {R"({"objects": [ {"name": "A",, ]})", {"not valid JSON"}},
       {R"([1, 2])", {"\"objects\" list"}},
   };

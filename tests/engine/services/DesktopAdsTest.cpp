@@ -170,9 +170,24 @@ TEST_F(DesktopAds, LoadsWithoutKeyUnitOrNetworkFailWithAClearError) {
     std::string code, errorNames;
   };
   const Case cases[] = {
-      {"no key", "", "desktop-rewarded", true, "InvalidConfiguration", "mediationSdkKey"},
-      {"no unit", "desktop-test-key", "", true, "InvalidConfiguration", "mediationRewardedUnitId"},
-      {"offline", "desktop-test-key", "desktop-rewarded", false, "NoNetwork", "offline"},
+      {.what = "no key",
+       .key = "",
+       .unit = "desktop-rewarded",
+       .online = true,
+       .code = "InvalidConfiguration",
+       .errorNames = "mediationSdkKey"},
+      {.what = "no unit",
+       .key = "desktop-test-key",
+       .unit = "",
+       .online = true,
+       .code = "InvalidConfiguration",
+       .errorNames = "mediationRewardedUnitId"},
+      {.what = "offline",
+       .key = "desktop-test-key",
+       .unit = "desktop-rewarded",
+       .online = false,
+       .code = "NoNetwork",
+       .errorNames = "offline"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

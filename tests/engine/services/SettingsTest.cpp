@@ -40,50 +40,59 @@ void ExpectDefaults(const ServiceSettings& s) {
 
 TEST(SettingsTest, LoadsOverDefaultsAndLogsWhatIsBad) {
   const std::vector<SettingsCase> cases = {
-      {"missing file", std::nullopt, {}, ExpectDefaults},
-      {"every type read",
-       R"({"mediationSdkKey": "SECRET-key-1", "mediationFill": 0.5, "mediationRevenue": 0.25,
+      {.name = "missing file", .file = std::nullopt, .warnings = {}, .check = ExpectDefaults},
+      {.name = "every type read",
+       .file = R"({"mediationSdkKey": "SECRET-key-1", "mediationFill": 0.5, "mediationRevenue": 0.25,
            "orbitPaidValue": 123456789012, "orbitPaidCurrency": "EUR", "videoSeconds": 2,
            "consentShowForm": true, "consentDebugGeography": 2, "consentTestDeviceId": "SECRET-device",
            "remoteConfigUrl": "https://config.example/skorva?key=SECRET-q",
            "remoteConfigConnectTimeout": 0.3, "remoteConfigReadTimeout": 1.5, "someOtherKey": 1})",
-       {},
-       [](const ServiceSettings& s) {
-         EXPECT_EQ(s.mediationSdkKey, "SECRET-key-1");
-         EXPECT_FLOAT_EQ(s.mediationFill, 0.5f);
-         EXPECT_DOUBLE_EQ(s.mediationRevenue, 0.25);
-         EXPECT_EQ(s.orbitPaidValue, 123456789012LL);
-         EXPECT_EQ(s.orbitPaidCurrency, "EUR");
-         EXPECT_FLOAT_EQ(s.videoSeconds, 2.0f);  // a whole number is a number
-         EXPECT_TRUE(s.consentShowForm);
-         EXPECT_EQ(s.consentDebugGeography, 2);
-         EXPECT_EQ(s.consentTestDeviceId, "SECRET-device");
-         EXPECT_EQ(s.remoteConfigUrl, "https://config.example/skorva?key=SECRET-q");
-         EXPECT_FLOAT_EQ(s.remoteConfigConnectTimeout, 0.3f);
-         EXPECT_FLOAT_EQ(s.remoteConfigReadTimeout, 1.5f);
-         EXPECT_EQ(s.orbitAppId, "");  // absent keys keep their defaults
-         EXPECT_FLOAT_EQ(s.orbitFill, 1.0f);
-       }},
-      {"not JSON", R"({"mediationSdkKey": "SECRET-key-1",)", {"not valid JSON"}, ExpectDefaults},
-      {"empty file", "", {"not valid JSON"}, ExpectDefaults},
-      {"not an object", R"(["SECRET-key-1"])", {"not a JSON object"}, ExpectDefaults},
-      {"wrong-typed keys",
-       R"({"mediationSdkKey": 42, "videoSeconds": "SECRET-long", "consentShowForm": "yes",
+       .warnings = {},
+       .check =
+           [](const ServiceSettings& s) {
+             EXPECT_EQ(s.mediationSdkKey, "SECRET-key-1");
+             EXPECT_FLOAT_EQ(s.mediationFill, 0.5f);
+             EXPECT_DOUBLE_EQ(s.mediationRevenue, 0.25);
+             EXPECT_EQ(s.orbitPaidValue, 123456789012LL);
+             EXPECT_EQ(s.orbitPaidCurrency, "EUR");
+             EXPECT_FLOAT_EQ(s.videoSeconds, 2.0f);  // a whole number is a number
+             EXPECT_TRUE(s.consentShowForm);
+             EXPECT_EQ(s.consentDebugGeography, 2);
+             EXPECT_EQ(s.consentTestDeviceId, "SECRET-device");
+             EXPECT_EQ(s.remoteConfigUrl, "https://config.example/skorva?key=SECRET-q");
+             EXPECT_FLOAT_EQ(s.remoteConfigConnectTimeout, 0.3f);
+             EXPECT_FLOAT_EQ(s.remoteConfigReadTimeout, 1.5f);
+             EXPECT_EQ(s.orbitAppId, "");  // absent keys keep their defaults
+             EXPECT_FLOAT_EQ(s.orbitFill, 1.0f);
+           }},
+      {.name = "not JSON",
+       .file = R"({"mediationSdkKey": "SECRET-key-1",)",
+       .warnings = {"not valid JSON"},
+       .check = ExpectDefaults},
+      {.name = "empty file", .file = "", .warnings = {"not valid JSON"}, .check = ExpectDefaults},
+      {.name = "not an object",
+       .file = R"(["SECRET-key-1"])",
+       .warnings = {"not a JSON object"},
+       .check = ExpectDefaults},
+      {.name = "wrong-typed keys",
+       .file = R"({"mediationSdkKey": 42, "videoSeconds": "SECRET-long", "consentShowForm": "yes",
            "consentDebugGeography": 1.5, "orbitPaidValue": 99999999999999999999, "orbitAppId": "app-1",
            "remoteConfigUrl": ["SECRET-list"], "mediationFill": null})",
-       {"\"mediationSdkKey\" is not a string", "\"videoSeconds\" is not a number",
-        "\"consentShowForm\" is not true or false", "\"consentDebugGeography\" is not a whole number",
-        "\"orbitPaidValue\" is not a whole number", "\"remoteConfigUrl\" is not a string",
-        "\"mediationFill\" is not a number"},
-       [](const ServiceSettings& s) {
-         ExpectDefaults(s);
-         EXPECT_FLOAT_EQ(s.mediationFill, 1.0f);
-         EXPECT_EQ(s.orbitAppId, "app-1");  // the good key next to bad ones still counts
-       }},
-      {"int out of range",
-       R"({"consentDebugGeography": 3000000000})",
-       {"\"consentDebugGeography\" is not a whole number"},
-       ExpectDefaults},
+       .warnings = {"\"mediationSdkKey\" is not a string", "\"videoSeconds\" is not a number",
+                    "\"consentShowForm\" is not true or false",
+                    "\"consentDebugGeography\" is not a whole number",
+                    "\"orbitPaidValue\" is not a whole number", "\"remoteConfigUrl\" is not a string",
+                    "\"mediationFill\" is not a number"},
+       .check =
+           [](const ServiceSettings& s) {
+             ExpectDefaults(s);
+             EXPECT_FLOAT_EQ(s.mediationFill, 1.0f);
+             EXPECT_EQ(s.orbitAppId, "app-1");  // the good key next to bad ones still counts
+           }},
+      {.name = "int out of range",
+       .file = R"({"consentDebugGeography": 3000000000})",
+       .warnings = {"\"consentDebugGeography\" is not a whole number"},
+       .check = ExpectDefaults},
   };
 
   for (const SettingsCase& c : cases) {

@@ -53,22 +53,24 @@ TEST(Ease, StandardCurvesAtSamplePoints) {
     float at25, at50, at75;
   };
   const Case cases[] = {
-      {Ease::Linear, 0.25f, 0.5f, 0.75f},
-      {Ease::InQuad, 0.0625f, 0.25f, 0.5625f},
-      {Ease::OutQuad, 0.4375f, 0.75f, 0.9375f},
-      {Ease::InOutQuad, 0.125f, 0.5f, 0.875f},
-      {Ease::InCubic, 0.015625f, 0.125f, 0.421875f},
-      {Ease::OutQuart, 0.683594f, 0.9375f, 0.996094f},
-      {Ease::InOutQuint, 0.015625f, 0.5f, 0.984375f},
-      {Ease::OutSine, 0.382683f, 0.707107f, 0.923880f},
-      {Ease::InOutSine, 0.146447f, 0.5f, 0.853553f},
-      {Ease::OutExpo, 0.823223f, 0.96875f, 0.994476f},
-      {Ease::InOutCirc, 0.066987f, 0.5f, 0.933013f},
-      {Ease::InBack, -0.064137f, -0.087698f, 0.182590f},  // dips below 0 first
-      {Ease::OutBack, 0.817410f, 1.087697f, 1.064137f},   // overshoots by the classic 1.70158
-      {Ease::OutElastic, 0.911612f, 1.015625f, 1.005524f},
-      {Ease::OutBounce, 0.472656f, 0.765625f, 0.972656f},
-      {Ease::InBounce, 0.027344f, 0.234375f, 0.527344f},
+      {.ease = Ease::Linear, .at25 = 0.25f, .at50 = 0.5f, .at75 = 0.75f},
+      {.ease = Ease::InQuad, .at25 = 0.0625f, .at50 = 0.25f, .at75 = 0.5625f},
+      {.ease = Ease::OutQuad, .at25 = 0.4375f, .at50 = 0.75f, .at75 = 0.9375f},
+      {.ease = Ease::InOutQuad, .at25 = 0.125f, .at50 = 0.5f, .at75 = 0.875f},
+      {.ease = Ease::InCubic, .at25 = 0.015625f, .at50 = 0.125f, .at75 = 0.421875f},
+      {.ease = Ease::OutQuart, .at25 = 0.683594f, .at50 = 0.9375f, .at75 = 0.996094f},
+      {.ease = Ease::InOutQuint, .at25 = 0.015625f, .at50 = 0.5f, .at75 = 0.984375f},
+      {.ease = Ease::OutSine, .at25 = 0.382683f, .at50 = 0.707107f, .at75 = 0.923880f},
+      {.ease = Ease::InOutSine, .at25 = 0.146447f, .at50 = 0.5f, .at75 = 0.853553f},
+      {.ease = Ease::OutExpo, .at25 = 0.823223f, .at50 = 0.96875f, .at75 = 0.994476f},
+      {.ease = Ease::InOutCirc, .at25 = 0.066987f, .at50 = 0.5f, .at75 = 0.933013f},
+      // dips below 0 first
+      {.ease = Ease::InBack, .at25 = -0.064137f, .at50 = -0.087698f, .at75 = 0.182590f},
+      // overshoots by the classic 1.70158
+      {.ease = Ease::OutBack, .at25 = 0.817410f, .at50 = 1.087697f, .at75 = 1.064137f},
+      {.ease = Ease::OutElastic, .at25 = 0.911612f, .at50 = 1.015625f, .at75 = 1.005524f},
+      {.ease = Ease::OutBounce, .at25 = 0.472656f, .at50 = 0.765625f, .at75 = 0.972656f},
+      {.ease = Ease::InBounce, .at25 = 0.027344f, .at50 = 0.234375f, .at75 = 0.527344f},
   };
   for (const Case& c : cases) {
     std::string name(eng::EaseName(c.ease));
@@ -111,44 +113,58 @@ TEST_F(Tweens, EveryKindLandsExactlyOnItsTargetAtItsDuration) {
   };
   const eng::Quat turned = eng::Quat::Euler(0, 90, 0);
   std::vector<Case> cases = {
-      {"move",
-       [&] {
-         return eng::Tweens::Move(*box, {0.1f, -2.7f, 3.3f}, 1);
-       },
-       [&] {
-         return box->transform().Position() == Vec3{0.1f, -2.7f, 3.3f} ? 0.0f : 1.0f;
-       },
-       0},
-      {"local move",
-       [&] {
-         return eng::Tweens::LocalMove(*child, {0.3f, 1, 0}, 1);
-       },
-       [&] {
-         return child->transform().localPosition == Vec3{0.3f, 1, 0} ? 0.0f : 1.0f;
-       },
-       0},
-      {"scale",
-       [&] {
-         return eng::Tweens::Scale(*box, {2, 0.7f, 3}, 1);
-       },
-       [&] {
-         return box->transform().localScale == Vec3{2, 0.7f, 3} ? 0.0f : 1.0f;
-       },
-       0},
-      {"rotate",
-       [&] {
-         return eng::Tweens::Rotate(*box, {0, 90, 0}, 1);
-       },
-       [&] { return eng::Quat::Angle(box->transform().Rotation(), turned); }, 0.1f},
-      {"rotate as given",
-       [&] {
-         return eng::Tweens::Rotate(*box, {0, 450, 0}, 1, eng::RotateMode::AsGiven);
-       },
-       [&] { return eng::Quat::Angle(box->transform().Rotation(), turned); }, 0.1f},
-      {"rotate quaternion", [&] { return eng::Tweens::RotateQuaternion(*box, turned, 1); },
-       [&] { return eng::Quat::Angle(box->transform().Rotation(), turned); }, 0.1f},
-      {"float", [&] { return Float(*world, 3, 0.7f, 1, [&](float v) { value = v; }); },
-       [&] { return value == 0.7f ? 0.0f : 1.0f; }, 0},
+      {.what = "move",
+       .start =
+           [&] {
+             return eng::Tweens::Move(*box, {0.1f, -2.7f, 3.3f}, 1);
+           },
+       .error =
+           [&] {
+             return box->transform().Position() == Vec3{0.1f, -2.7f, 3.3f} ? 0.0f : 1.0f;
+           },
+       .tolerance = 0},
+      {.what = "local move",
+       .start =
+           [&] {
+             return eng::Tweens::LocalMove(*child, {0.3f, 1, 0}, 1);
+           },
+       .error =
+           [&] {
+             return child->transform().localPosition == Vec3{0.3f, 1, 0} ? 0.0f : 1.0f;
+           },
+       .tolerance = 0},
+      {.what = "scale",
+       .start =
+           [&] {
+             return eng::Tweens::Scale(*box, {2, 0.7f, 3}, 1);
+           },
+       .error =
+           [&] {
+             return box->transform().localScale == Vec3{2, 0.7f, 3} ? 0.0f : 1.0f;
+           },
+       .tolerance = 0},
+      {.what = "rotate",
+       .start =
+           [&] {
+             return eng::Tweens::Rotate(*box, {0, 90, 0}, 1);
+           },
+       .error = [&] { return eng::Quat::Angle(box->transform().Rotation(), turned); },
+       .tolerance = 0.1f},
+      {.what = "rotate as given",
+       .start =
+           [&] {
+             return eng::Tweens::Rotate(*box, {0, 450, 0}, 1, eng::RotateMode::AsGiven);
+           },
+       .error = [&] { return eng::Quat::Angle(box->transform().Rotation(), turned); },
+       .tolerance = 0.1f},
+      {.what = "rotate quaternion",
+       .start = [&] { return eng::Tweens::RotateQuaternion(*box, turned, 1); },
+       .error = [&] { return eng::Quat::Angle(box->transform().Rotation(), turned); },
+       .tolerance = 0.1f},
+      {.what = "float",
+       .start = [&] { return Float(*world, 3, 0.7f, 1, [&](float v) { value = v; }); },
+       .error = [&] { return value == 0.7f ? 0.0f : 1.0f; },
+       .tolerance = 0},
   };
   for (const Case& c : cases) {
     box->transform().localPosition = {1, 2, 3};
@@ -352,10 +368,16 @@ TEST_F(Tweens, KillWithAndWithoutCompletingAndPause) {
     float value;  // right after
   };
   const std::vector<Case> cases = {
-      {"kill", [](eng::Tween& t) { t.Kill(); }, {"kill"}, 0.25f},
-      {"kill completing", [](eng::Tween& t) { t.Kill(true); }, {"complete", "kill"}, 1},
-      {"complete", [](eng::Tween& t) { t.Complete(); }, {"complete", "kill"}, 1},
-      {"play out", [&](eng::Tween&) { Play(1); }, {"complete", "kill"}, 1},
+      {.what = "kill", .end = [](eng::Tween& t) { t.Kill(); }, .calls = {"kill"}, .value = 0.25f},
+      {.what = "kill completing",
+       .end = [](eng::Tween& t) { t.Kill(true); },
+       .calls = {"complete", "kill"},
+       .value = 1},
+      {.what = "complete",
+       .end = [](eng::Tween& t) { t.Complete(); },
+       .calls = {"complete", "kill"},
+       .value = 1},
+      {.what = "play out", .end = [&](eng::Tween&) { Play(1); }, .calls = {"complete", "kill"}, .value = 1},
   };
   for (const Case& c : cases) {
     std::vector<std::string> calls;
@@ -443,7 +465,18 @@ TEST_F(Tweens, SequenceLoopsKillAndBuildRules) {
     float boxAt125, lidAt125;  // a quarter second into the second cycle
     float boxAtEnd, lidAtEnd;
   };
-  const Case cases[] = {{eng::LoopType::Restart, 2, 0.5f, 0, 1, 1}, {eng::LoopType::Yoyo, 1, 1, 0.5f, 0, 0}};
+  const Case cases[] = {{.type = eng::LoopType::Restart,
+                         .callbacksAfter = 2,
+                         .boxAt125 = 0.5f,
+                         .lidAt125 = 0,
+                         .boxAtEnd = 1,
+                         .lidAtEnd = 1},
+                        {.type = eng::LoopType::Yoyo,
+                         .callbacksAfter = 1,
+                         .boxAt125 = 1,
+                         .lidAt125 = 0.5f,
+                         .boxAtEnd = 0,
+                         .lidAtEnd = 0}};
   eng::Object* lid = world->CreateObject("Lid");
   for (const Case& c : cases) {
     box->transform().localPosition = {0, 0, 0};

@@ -14,6 +14,7 @@
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UiComponents.h"
+#include "tests/support/Journal.h"
 
 namespace {
 
@@ -21,12 +22,9 @@ using eng::Button;
 using eng::CanvasRect;
 using eng::Object;
 using eng::Vec2;
-using Lines = std::vector<std::string>;
-
-Lines& Journal() {
-  static Lines j;
-  return j;
-}
+using test::Journal;
+using test::Lines;
+using test::TakeJournal;
 
 class Recorder : public eng::Component {
  public:
@@ -89,12 +87,6 @@ class UiTest : public ::testing::Test {
     Object* o = world.FindByPath(path);
     return o ? o->GetComponent<T>() : nullptr;
   }
-  static Lines Take() {
-    Lines j = Journal();
-    Journal().clear();
-    return j;
-  }
-
   eng::World world;
 };
 
@@ -126,7 +118,7 @@ TEST_F(UiTest, SceneBoundCallsRunWithEachArgumentKindThenCodeListeners) {
                        "Target Pick /Other"};
 
   EXPECT_TRUE(buy->Click());
-  EXPECT_EQ(Take(), bound);
+  EXPECT_EQ(TakeJournal(), bound);
 
   auto first = buy->AddListener([] { Journal().push_back("code 1"); });
   buy->AddListener([] { Journal().push_back("code 2"); });
@@ -136,14 +128,14 @@ TEST_F(UiTest, SceneBoundCallsRunWithEachArgumentKindThenCodeListeners) {
   EXPECT_TRUE(buy->Click());
   Lines expected = bound;
   expected.insert(expected.end(), {"code 1", "code 2"});
-  EXPECT_EQ(Take(), expected);
+  EXPECT_EQ(TakeJournal(), expected);
 
   // Only the code-added listeners go; the scene's bindings stay.
   buy->RemoveAllListeners();
   EXPECT_EQ(buy->ListenerCount(), 0u);
   EXPECT_FALSE(buy->RemoveListener(first));
   EXPECT_TRUE(buy->Click());
-  EXPECT_EQ(Take(), bound);
+  EXPECT_EQ(TakeJournal(), bound);
 }
 
 TEST_F(UiTest, ButtonThatCannotBeClickedDoesNothing) {
@@ -180,17 +172,17 @@ TEST_F(UiTest, ButtonThatCannotBeClickedDoesNothing) {
     c.block(*buy, *panel);
     EXPECT_FALSE(buy->IsClickable());
     EXPECT_FALSE(buy->Click());
-    EXPECT_EQ(Take(), Lines{});
+    EXPECT_EQ(TakeJournal(), Lines{});
     c.unblock(*buy, *panel);
     EXPECT_TRUE(buy->Click());
-    EXPECT_EQ(Take(), (Lines{"Target Ping", "code"}));
+    EXPECT_EQ(TakeJournal(), (Lines{"Target Ping", "code"}));
   }
 
   // Scene data can lock a button, and a destroyed one never clicks.
   EXPECT_FALSE(Find<Button>("/Locked")->Click());
   world.Destroy(&buy->object());
   EXPECT_FALSE(buy->Click());
-  EXPECT_EQ(Take(), Lines{});
+  EXPECT_EQ(TakeJournal(), Lines{});
 }
 
 TEST_F(UiTest, ListenersMayChangeOrDestroyTheButtonWhileItIsClicked) {
@@ -209,12 +201,12 @@ TEST_F(UiTest, ListenersMayChangeOrDestroyTheButtonWhileItIsClicked) {
 
   // This click runs what there was when it began.
   EXPECT_TRUE(buy->Click());
-  EXPECT_EQ(Take(), (Lines{"Target Ping", "1", "2", "3"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Target Ping", "1", "2", "3"}));
   EXPECT_FALSE(buy->Click());
   buy->object().SetActive(true);
   buy->RemoveListener(first);  // it would switch the button off again
   EXPECT_TRUE(buy->Click());
-  EXPECT_EQ(Take(), (Lines{"Target Ping", "2", "late"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Target Ping", "2", "late"}));
 
   // Freed in the middle of its own click: the rest of the click still runs, on copies.
   buy->RemoveAllListeners();
@@ -222,7 +214,7 @@ TEST_F(UiTest, ListenersMayChangeOrDestroyTheButtonWhileItIsClicked) {
   buy->AddListener([w, buy] { w->DestroyImmediate(&buy->object()); });
   buy->AddListener([] { Journal().push_back("after"); });
   EXPECT_TRUE(buy->Click());
-  EXPECT_EQ(Take(), (Lines{"Target Ping", "after"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Target Ping", "after"}));
   EXPECT_EQ(world.FindByPath("/Canvas/Buy"), nullptr);
 }
 
@@ -234,15 +226,15 @@ TEST_F(UiTest, CallsAndListenersOfGoneComponentsAreSkipped) {
   buy->AddListener(*target, [target] { target->Ping(); });
   buy->AddListener([] { Journal().push_back("free"); });
   EXPECT_TRUE(buy->Click());
-  EXPECT_EQ(Take(), (Lines{"Target Ping", "Target Ping", "free"}));
+  EXPECT_EQ(TakeJournal(), (Lines{"Target Ping", "Target Ping", "free"}));
 
   world.Destroy(target);  // still in memory until the flush: only the handle tells it is gone
   EXPECT_EQ(buy->ListenerCount(), 1u);
   EXPECT_TRUE(buy->Click());
-  EXPECT_EQ(Take(), Lines{"free"});
+  EXPECT_EQ(TakeJournal(), Lines{"free"});
   world.StepFrames(1);
   EXPECT_TRUE(buy->Click());
-  EXPECT_EQ(Take(), Lines{"free"});
+  EXPECT_EQ(TakeJournal(), Lines{"free"});
 
   // An owner that goes during the click loses its listener from that moment.
   Recorder* late = world.CreateObject("Late")->AddComponent<Recorder>();
@@ -250,7 +242,7 @@ TEST_F(UiTest, CallsAndListenersOfGoneComponentsAreSkipped) {
   buy->AddListener([w = &world, late] { w->Destroy(late); });
   buy->AddListener(*late, [late] { late->Ping(); });
   EXPECT_TRUE(buy->Click());
-  EXPECT_EQ(Take(), Lines{});
+  EXPECT_EQ(TakeJournal(), Lines{});
 }
 
 TEST_F(UiTest, EachBindingErrorNamesFileObjectAndField) {
@@ -360,7 +352,7 @@ TEST_F(UiTest, InstantiatedButtonCallsTheCopyInsideItsTree) {
   EXPECT_TRUE(originalCounter->received.empty());
   // A target outside the copied tree stays, with an argument inside it remapped.
   EXPECT_EQ(outside->picked, &copied->object());
-  EXPECT_EQ(Take().size(), 2u);
+  EXPECT_EQ(TakeJournal().size(), 2u);
 
   // The original is untouched by the copy.
   EXPECT_TRUE(original->Click());
@@ -376,11 +368,41 @@ TEST_F(UiTest, RectsFollowAnchorsPivotAndParents) {
     CanvasRect expected;
   };
   const Case cases[] = {
-      {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, {{910, 490}, {1010, 590}}},
-      {"stretched, inset", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -20}, {{20, 10}, {1900, 1070}}},
-      {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {200, 50}, {{1710, 1020}, {1910, 1070}}},
-      {"bottom bar", {0, 0}, {1, 0}, {0.5f, 0}, {0, 20}, {-100, 80}, {{50, 20}, {1870, 100}}},
-      {"pivot at a corner", {0, 0}, {0.5f, 1}, {0, 1}, {5, -5}, {0, 0}, {{5, -5}, {965, 1075}}},
+      {.name = "centred",
+       .anchorMin = {0.5f, 0.5f},
+       .anchorMax = {0.5f, 0.5f},
+       .pivot = {0.5f, 0.5f},
+       .position = {0, 0},
+       .size = {100, 100},
+       .expected = {{910, 490}, {1010, 590}}},
+      {.name = "stretched, inset",
+       .anchorMin = {0, 0},
+       .anchorMax = {1, 1},
+       .pivot = {0.5f, 0.5f},
+       .position = {0, 0},
+       .size = {-40, -20},
+       .expected = {{20, 10}, {1900, 1070}}},
+      {.name = "top-right corner",
+       .anchorMin = {1, 1},
+       .anchorMax = {1, 1},
+       .pivot = {1, 1},
+       .position = {-10, -10},
+       .size = {200, 50},
+       .expected = {{1710, 1020}, {1910, 1070}}},
+      {.name = "bottom bar",
+       .anchorMin = {0, 0},
+       .anchorMax = {1, 0},
+       .pivot = {0.5f, 0},
+       .position = {0, 20},
+       .size = {-100, 80},
+       .expected = {{50, 20}, {1870, 100}}},
+      {.name = "pivot at a corner",
+       .anchorMin = {0, 0},
+       .anchorMax = {0.5f, 1},
+       .pivot = {0, 1},
+       .position = {5, -5},
+       .size = {0, 0},
+       .expected = {{5, -5}, {965, 1075}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,7 +473,7 @@ TEST_F(UiTest, UiFieldsAndOperationsAreReachableFromSceneData) {
   EXPECT_TRUE(sell->Click());
   EXPECT_EQ(price->GetText(), "Sold");
   EXPECT_EQ(Find<eng::Image>("/Bar")->FillAmount(), 0.75f);
-  EXPECT_EQ(Take(), Lines{"Target Ping"});
+  EXPECT_EQ(TakeJournal(), Lines{"Target Ping"});
   EXPECT_FALSE(sell->interactable);
   EXPECT_FALSE(sell->Click());
 }

@@ -16,31 +16,48 @@ enum class Op { Reserve, Assign, WorkerAssign, Clear, ClearSteal };
 
 TEST_F(Slots, StateTable) {
   enum class Holds { None, Old, New };
+  // A field a row leaves out keeps its value here: the slot ends free and nothing else changes.
   struct Case {
     From from;
     Op op;
-    bool hasWorker, reserved;
-    Holds holds;
-    bool oldAlive;    // the worker bound before the operation (occupied only)
-    bool newEarning;  // the object handed to the operation has started earning
-    bool groupShown;
+    bool hasWorker = false, reserved = false;
+    Holds holds = Holds::None;
+    bool oldAlive = true;     // the worker bound before the operation (occupied only)
+    bool newEarning = false;  // the object handed to the operation has started earning
+    bool groupShown = false;
   };
   const Case cases[] = {
-      {From::Free, Op::Reserve, false, true, Holds::None, true, false, false},
-      {From::Free, Op::Assign, true, false, Holds::New, true, true, true},
-      {From::Free, Op::WorkerAssign, true, false, Holds::New, true, false, false},
-      {From::Free, Op::Clear, false, false, Holds::None, true, false, false},
-      {From::Free, Op::ClearSteal, false, false, Holds::None, true, false, false},
-      {From::Reserved, Op::Reserve, false, true, Holds::None, true, false, false},
-      {From::Reserved, Op::Assign, true, false, Holds::New, true, true, true},
-      {From::Reserved, Op::WorkerAssign, true, false, Holds::New, true, false, false},
-      {From::Reserved, Op::Clear, false, false, Holds::None, true, false, false},
-      {From::Reserved, Op::ClearSteal, false, false, Holds::None, true, false, false},
-      {From::Occupied, Op::Reserve, true, false, Holds::Old, true, false, true},
-      {From::Occupied, Op::Assign, true, false, Holds::Old, true, false, true},        // refused
-      {From::Occupied, Op::WorkerAssign, true, false, Holds::New, true, false, true},  // no test
-      {From::Occupied, Op::Clear, false, false, Holds::None, false, false, false},
-      {From::Occupied, Op::ClearSteal, false, false, Holds::None, true, false, false},
+      {.from = From::Free, .op = Op::Reserve, .reserved = true},
+      {.from = From::Free,
+       .op = Op::Assign,
+       .hasWorker = true,
+       .holds = Holds::New,
+       .newEarning = true,
+       .groupShown = true},
+      {.from = From::Free, .op = Op::WorkerAssign, .hasWorker = true, .holds = Holds::New},
+      {.from = From::Free, .op = Op::Clear},
+      {.from = From::Free, .op = Op::ClearSteal},
+      {.from = From::Reserved, .op = Op::Reserve, .reserved = true},
+      {.from = From::Reserved,
+       .op = Op::Assign,
+       .hasWorker = true,
+       .holds = Holds::New,
+       .newEarning = true,
+       .groupShown = true},
+      {.from = From::Reserved, .op = Op::WorkerAssign, .hasWorker = true, .holds = Holds::New},
+      {.from = From::Reserved, .op = Op::Clear},
+      {.from = From::Reserved, .op = Op::ClearSteal},
+      {.from = From::Occupied, .op = Op::Reserve, .hasWorker = true, .holds = Holds::Old, .groupShown = true},
+      // refused
+      {.from = From::Occupied, .op = Op::Assign, .hasWorker = true, .holds = Holds::Old, .groupShown = true},
+      // no test
+      {.from = From::Occupied,
+       .op = Op::WorkerAssign,
+       .hasWorker = true,
+       .holds = Holds::New,
+       .groupShown = true},
+      {.from = From::Occupied, .op = Op::Clear, .oldAlive = false},
+      {.from = From::Occupied, .op = Op::ClearSteal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("from " + std::to_string(int(c.from)) + " op " + std::to_string(int(c.op)));

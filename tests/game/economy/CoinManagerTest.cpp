@@ -61,14 +61,29 @@ TEST_F(Coins, SpendAndAddTable) {
     bool announced;
   };
   const Case cases[] = {
-      {10, "spend", 10, true, 0, true},   // equal is enough
-      {9, "spend", 10, false, 9, false},  // short: nothing changes, nothing is said
-      {10, "spend", 0, true, 10, true},
-      {10, "add", 0, true, 10, true},  // still saves and announces
-      {10, "add", 5, true, 15, true},
-      {INT_MAX - 1, "add", 10, true, INT_MAX, true},  // saturates instead of wrapping
-      {INT_MIN + 5, "add", -10, true, INT_MIN, true},
-      {0, "spend", INT_MIN, true, INT_MAX, true},  // spending a negative amount saturates too
+      // equal is enough
+      {.start = 10, .op = "spend", .amount = 10, .result = true, .balance = 0, .announced = true},
+      // short: nothing changes, nothing is said
+      {.start = 9, .op = "spend", .amount = 10, .result = false, .balance = 9, .announced = false},
+      {.start = 10, .op = "spend", .amount = 0, .result = true, .balance = 10, .announced = true},
+      // still saves and announces
+      {.start = 10, .op = "add", .amount = 0, .result = true, .balance = 10, .announced = true},
+      {.start = 10, .op = "add", .amount = 5, .result = true, .balance = 15, .announced = true},
+      // saturates instead of wrapping
+      {.start = INT_MAX - 1,
+       .op = "add",
+       .amount = 10,
+       .result = true,
+       .balance = INT_MAX,
+       .announced = true},
+      {.start = INT_MIN + 5,
+       .op = "add",
+       .amount = -10,
+       .result = true,
+       .balance = INT_MIN,
+       .announced = true},
+      // spending a negative amount saturates too
+      {.start = 0, .op = "spend", .amount = INT_MIN, .result = true, .balance = INT_MAX, .announced = true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.amount) + " from " + std::to_string(c.start));

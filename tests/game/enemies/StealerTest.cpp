@@ -174,10 +174,19 @@ TEST_F(StealerTest, StandsAtAReachedPointUntilTheProgressTestOrItsWaitAndTheWait
     std::vector<float> stands;
   };
   const Case cases[] = {
-      {"a long wait: the progress test moves it on each time", 100, 1, {0, 0, 0, 0}},
-      {"a short wait: moves on after it", 0.5f, 1, {0.5f, 0.5f, 0.5f, 0.5f}},
+      {.name = "a long wait: the progress test moves it on each time",
+       .waitAtPoint = 100,
+       .seed = 1,
+       .stands = {0, 0, 0, 0}},
+      {.name = "a short wait: moves on after it",
+       .waitAtPoint = 0.5f,
+       .seed = 1,
+       .stands = {0.5f, 0.5f, 0.5f, 0.5f}},
       // The first stand ends by the progress test, the wait goes on counting at the next point.
-      {"the wait carries over to the next point", 1.5f, 1, {0, -1.5f, 0, -1.5f}},
+      {.name = "the wait carries over to the next point",
+       .waitAtPoint = 1.5f,
+       .seed = 1,
+       .stands = {0, -1.5f, 0, -1.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,9 +336,21 @@ TEST_F(StealerTest, AnAttackEndsCarryingAWorkerTakenDuringItUnlessThePlayerIsWit
     State after;
   };
   const Case cases[] = {
-      {"nothing carried, player beyond eight: patrols", false, 9, State::Chasing, State::Patrol},
-      {"carrying, player beyond eight: carries on", true, 9, State::Carrying, State::Carrying},
-      {"carrying, player within eight: chases with the worker", true, 6, State::Carrying, State::Chasing},
+      {.name = "nothing carried, player beyond eight: patrols",
+       .steals = false,
+       .playerAt = 9,
+       .during = State::Chasing,
+       .after = State::Patrol},
+      {.name = "carrying, player beyond eight: carries on",
+       .steals = true,
+       .playerAt = 9,
+       .during = State::Carrying,
+       .after = State::Carrying},
+      {.name = "carrying, player within eight: chases with the worker",
+       .steals = true,
+       .playerAt = 6,
+       .during = State::Carrying,
+       .after = State::Chasing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -503,10 +524,23 @@ TEST_F(StealerTest, StandsUpOnTheMeshNearWhereItLiesElseNearHomeElseNearItsFirst
     float baseOffset = 0;
   };
   const Case cases[] = {
-      {"just over the edge", {4, 0, 4}, {21, 0, 4}, {21, 0, 4}, 3},
-      {"far off the mesh", {4, 0, 4}, {40, 0, 4}, {4, 0, 4}, 0.6f},
+      {.name = "just over the edge",
+       .start = {4, 0, 4},
+       .liesAt = {21, 0, 4},
+       .near = {21, 0, 4},
+       .within = 3},
+      {.name = "far off the mesh",
+       .start = {4, 0, 4},
+       .liesAt = {40, 0, 4},
+       .near = {4, 0, 4},
+       .within = 0.6f},
       // Standing exactly at the origin (the offset cancels the mesh's height): patrol point P0.
-      {"far off, started at the origin", {0, 0, 0}, {40, 0, 4}, {-8, 0, 8}, 0.6f, -0.1f},
+      {.name = "far off, started at the origin",
+       .start = {0, 0, 0},
+       .liesAt = {40, 0, 4},
+       .near = {-8, 0, 8},
+       .within = 0.6f,
+       .baseOffset = -0.1f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -536,9 +570,9 @@ TEST_F(StealerTest, StartChasingPlayerSendsAPatrollingStealerToItsBaseOnly) {
     bool runsHome;
   };
   const Case cases[] = {
-      {"patrolling", true, false, true},
-      {"without a player", false, false, false},
-      {"knocked out", true, true, false},
+      {.name = "patrolling", .player = true, .knockedOut = false, .runsHome = true},
+      {.name = "without a player", .player = false, .knockedOut = false, .runsHome = false},
+      {.name = "knocked out", .player = true, .knockedOut = true, .runsHome = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

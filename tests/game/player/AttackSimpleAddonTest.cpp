@@ -153,9 +153,21 @@ TEST_F(Attack, HitComesAfterTheDelayOrAtOnceOrFromTheAnimation) {
     bool onAfter150ms;
   };
   const Case cases[] = {
-      {0.12f, false, false, false, true},
-      {0.0f, false, true, true, true},
-      {0.12f, true, false, false, false},
+      {.hitDelay = 0.12f,
+       .useAnimationEvent = false,
+       .onAtPress = false,
+       .onAfter100ms = false,
+       .onAfter150ms = true},
+      {.hitDelay = 0.0f,
+       .useAnimationEvent = false,
+       .onAtPress = true,
+       .onAfter100ms = true,
+       .onAfter150ms = true},
+      {.hitDelay = 0.12f,
+       .useAnimationEvent = true,
+       .onAtPress = false,
+       .onAfter100ms = false,
+       .onAfter150ms = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "hitDelay " << c.hitDelay << " event " << c.useAnimationEvent);

@@ -97,7 +97,11 @@ TEST_F(Weapons, EquipWeaponByIndexWithinBounds) {
   };
   // The scene shows weapon 0 and hands the attack its collider; out-of-range indices keep that.
   const Case cases[] = {
-      {-1, "100", -1, 0}, {3, "100", -1, 0}, {1, "010", 1, 1}, {2, "001", 2, -1}, {0, "100", 0, 0},
+      {.index = -1, .shown = "100", .current = -1, .collider = 0},
+      {.index = 3, .shown = "100", .current = -1, .collider = 0},
+      {.index = 1, .shown = "010", .current = 1, .collider = 1},
+      {.index = 2, .shown = "001", .current = 2, .collider = -1},
+      {.index = 0, .shown = "100", .current = 0, .collider = 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "index " << c.index);

@@ -42,6 +42,17 @@ TEST_F(WorkerRoad, FiveWorkersStartOneAndAHalfSecondsApartThenTheFlagFalls) {
   EXPECT_NEAR(flagFell, 7.5, 2.5 * test::kFrame);
 }
 
+// The flag lasts for a run, and a run is a World's life: the next World starts with it up
+// before anything of its own has run.
+TEST_F(WorkerRoad, TheFlagIsUpAgainInTheNextWorld) {
+  Load();
+  StepSeconds(8);
+  ASSERT_FALSE(AIManager::isFirstTimeSpawn);
+  world.reset();
+  world = test::MakeWorld(dir->Path());
+  EXPECT_TRUE(AIManager::isFirstTimeSpawn);
+}
+
 TEST_F(WorkerRoad, OnlyTheWorkerThatEntersTheMidVolumeTurnsToTheEnd) {
   Load();
   auto walkers = Walkers();

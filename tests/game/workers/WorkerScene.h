@@ -120,7 +120,6 @@ class WorkerSceneTest : public ::testing::Test {
     follow.Reset();
     world.reset();
     dir = std::make_unique<test::TempDir>();
-    AIManager::isFirstTimeSpawn = true;  // lasts for a whole run and starts true
     world = test::MakeWorld(dir->Path());
     ASSERT_TRUE(test::LoadSceneText(*world, SceneJson(options), "PlayGround"));
     Step();  // first frame: the pool fills and the first worker walks
