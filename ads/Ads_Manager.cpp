@@ -4,7 +4,7 @@
 // them); completions hold the manager by Ref and the events are bound to it, so nothing
 // reaches a manager that is gone.
 // Depends on: engine core (World, Log, Event), device, input, audio, prefs, services,
-// scene/Registry; ads/RemoteConfigurationSetting (its adInitializattion switch).
+// core/Registry; ads/RemoteConfigurationSetting (its adInitializattion switch).
 #include "ads/Ads_Manager.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 #include "engine/device/Device.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/services/Services.h"
 
 namespace svc = eng::services;
@@ -139,7 +139,7 @@ void Ads_Manager::InitializeVelaMax() {
 
 void Ads_Manager::DeclareConsent() {
   // Consent is what the player gave on the consent panel, not assumed.
-  ServicesOf(world()).mediation().SetHasUserConsent(world().prefs().GetInt(kConsentAdKey, 0) != 0);
+  ServicesOf(world()).mediation().SetHasUserConsent(eng::Prefs::Of(world()).GetInt(kConsentAdKey, 0) != 0);
 }
 
 void Ads_Manager::OnSdkInitialized(const svc::MediationSdkConfiguration&) {
@@ -184,7 +184,7 @@ void Ads_Manager::MediationAdapterConsent(const std::string& adapterClassName) {
 }
 
 void Ads_Manager::OnFocus(bool hasFocus) {
-  if (hasFocus) world().audio().SetPaused(false);
+  if (hasFocus) eng::AudioSystem::Of(world()).SetPaused(false);
 }
 
 void Ads_Manager::RefreshInternet() {
@@ -261,7 +261,7 @@ void Ads_Manager::OnRewardedAdFailedEvent(const std::string&, const svc::Mediati
   ++run->rewardedRetryAttempt;
   double retryDelay = std::pow(2.0, std::min(6, run->rewardedRetryAttempt));
   eng::Log::Info("Rewarded ad failed to load with error code: " + errorInfo.codeName);
-  world().audio().SetPaused(false);
+  eng::AudioSystem::Of(world()).SetPaused(false);
   Invoke("LoadRewardedVideo", static_cast<float>(retryDelay));
 }
 
@@ -274,12 +274,12 @@ void Ads_Manager::OnRewardedAdFailedToDisplayEvent(const std::string&,
 
 void Ads_Manager::OnRewardedAdClickedEvent(const std::string&, const svc::MediationAdInfo&) {
   eng::Log::Info("Rewarded ad clicked");
-  world().audio().SetPaused(false);
+  eng::AudioSystem::Of(world()).SetPaused(false);
 }
 
 void Ads_Manager::OnRewardedAdDismissedEvent(const std::string&, const svc::MediationAdInfo&) {
   eng::Log::Info("Rewarded ad dismissed");
-  world().audio().SetPaused(false);
+  eng::AudioSystem::Of(world()).SetPaused(false);
   LoadRewardedVideo();
 }
 
@@ -292,7 +292,7 @@ void Ads_Manager::OnRewardedAdReceivedRewardEvent(const std::string&, const svc:
   RewardUserDelegate grant = std::move(NotifyReward);
   NotifyReward = {};
   grant.Invoke();
-  world().audio().SetPaused(false);
+  eng::AudioSystem::Of(world()).SetPaused(false);
 }
 
 void Ads_Manager::OnAdRevenuePaidEvent(const std::string&, const svc::MediationAdInfo& adInfo) {

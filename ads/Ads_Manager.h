@@ -5,7 +5,7 @@
 // video with ShowRewardedVideo and hand it a RewardUserDelegate bound to their own grant; the
 // delegate runs once, on the main thread, only when a reward is earned, and is skipped if the
 // component it belongs to is gone. Also carries the three menu links.
-// Depends on: engine core, device, services, scene/Registry; ads/OrbitId.
+// Depends on: engine core, device, services, core/Registry; ads/OrbitId.
 #pragma once
 
 #include <functional>

@@ -1,13 +1,13 @@
 // GDPR: the consent-form flow of the second ad network. Completions hold the component by Ref,
 // so one that arrives after its object is gone does nothing.
-// Depends on: engine core (World, Log), services, scene/Registry.
+// Depends on: engine core (World, Log), services, core/Registry.
 #include "ads/GDPR.h"
 
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/services/Services.h"
 
 namespace svc = eng::services;

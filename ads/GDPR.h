@@ -3,7 +3,7 @@
 // is required, and load it again after each show. Errors are logged at error level and end
 // the flow; ad loading never waits for it. The debug geography and the hashed test-device id
 // sent with the request are service settings.
-// Depends on: engine core (World, Log), services, scene/Registry.
+// Depends on: engine core (World, Log), services, core/Registry.
 #pragma once
 
 #include <memory>

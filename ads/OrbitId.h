@@ -1,7 +1,7 @@
 // OrbitId: the second ad network's identifiers, a plain record held by the ad manager. Scene
 // data may fill them (as the nested record "ORBIT_ID" of the manager); empty ones are taken
 // from the service settings. Only the rewarded unit is used.
-// Depends on: scene/Registry (RecordBuilder, declared only).
+// Depends on: core/Registry (RecordBuilder, declared only).
 #pragma once
 
 #include <string>

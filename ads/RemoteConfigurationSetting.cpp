@@ -1,6 +1,6 @@
 // RemoteConfigurationSetting: the first-frame routine (scene switch, services initialisation,
 // fetch) and the fetch-completed handler that reads the keys and hands them to the ad manager.
-// Depends on: engine core (World, Log, Routine), services (RemoteConfig), scene/Registry;
+// Depends on: engine core (World, Log, Routine), services (RemoteConfig), core/Registry;
 // ads/Ads_Manager.
 #include "ads/RemoteConfigurationSetting.h"
 
@@ -10,7 +10,7 @@
 #include "ads/Ads_Manager.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/services/Services.h"
 
 namespace {

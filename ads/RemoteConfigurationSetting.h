@@ -1,7 +1,7 @@
 // RemoteConfigurationSetting: fetches the game's remote switches and links once per run and
 // hands the ones that matter to the ad manager on the same object (the links, the
 // second-network rewarded switch, and LoadAllAds). Reached through its static `instance`.
-// Depends on: engine core, services, scene/Registry; ads/Ads_Manager.
+// Depends on: engine core, services, core/Registry; ads/Ads_Manager.
 #pragma once
 
 #include <memory>

@@ -1,8 +1,8 @@
 // ShowInter: opens the follow-up panel on the first disable and forgets it.
-// Depends on: engine core, scene/Registry.
+// Depends on: engine core, core/Registry.
 #include "ads/ShowInter.h"
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 void ShowInter::OnDisable() {
   eng::Object* panel = Panel.Get();

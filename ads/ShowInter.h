@@ -1,6 +1,6 @@
 // ShowInter: placed on a UI panel; when the panel is closed (its object switched off) it opens
 // a follow-up panel, once per component lifetime.
-// Depends on: engine core, scene/Registry.
+// Depends on: engine core, core/Registry.
 #pragma once
 
 #include "engine/core/Object.h"

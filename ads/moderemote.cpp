@@ -1,8 +1,8 @@
 // moderemote: empty enable and disable callbacks.
-// Depends on: scene/Registry.
+// Depends on: core/Registry.
 #include "ads/moderemote.h"
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 void moderemote::OnEnable() {}
 void moderemote::OnDisable() {}

@@ -1,6 +1,6 @@
 // moderemote: a component of the advertising folder that scenes carry and that does nothing;
 // its fields are scene data nobody reads.
-// Depends on: engine core, scene/Registry; ads/RemoteConfigurationSetting.
+// Depends on: engine core, core/Registry; ads/RemoteConfigurationSetting.
 #pragma once
 
 #include "ads/RemoteConfigurationSetting.h"

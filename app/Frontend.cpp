@@ -17,7 +17,7 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Font.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/services/DesktopAds.h"
 
 namespace app {
@@ -66,7 +66,7 @@ std::optional<eng::Key> ToKey(SDL_Scancode code) {
 // The renderer draws no text without its font; a game without labels is not playable, so
 // the frontend checks first, where the renderer looks.
 bool FontAvailable(eng::World& world, std::string& looked) {
-  const std::filesystem::path candidates[] = {world.assets().Root() / "fonts" / eng::Font::kFileName,
+  const std::filesystem::path candidates[] = {eng::Assets::Of(world).Root() / "fonts" / eng::Font::kFileName,
                                               eng::Font::kSystemPath};
   std::error_code ec;
   for (const auto& path : candidates) {
@@ -156,7 +156,7 @@ bool Frontend::PollEvents(eng::World& world, TouchControls& controls, eng::Keybo
             rightDrag = false;
             windowFocused = false;
             if (!eng::services::Overlay::Of(world).Active()) world.SetFocus(false);
-            if (!world.prefs().Save()) eng::Log::Warning("preferences could not be saved on focus loss");
+            if (!eng::Prefs::Of(world).Save()) eng::Log::Warning("preferences could not be saved on focus loss");
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             windowFocused = true;

@@ -19,6 +19,7 @@
 #include "app/ScriptedInput.h"
 #include "app/Snapshot.h"
 #include "app/TouchControls.h"
+#include "engine/Engine.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyboardBindings.h"
@@ -153,7 +154,7 @@ eng::WorldConfig ConfigFor(const Options& options, RunMode mode) {
 // name outside the build order is refused before anything loads. Returns the exit status of
 // a failure, or 0.
 int LoadScenes(eng::World& world, const Options& options) {
-  eng::SceneManager& scenes = world.scenes();
+  eng::SceneManager& scenes = eng::SceneManager::Of(world);
   if (!options.scene.empty() && scenes.BuildIndexOf(options.scene) < 0) {
     std::string names;
     for (int i = 0; i < scenes.SceneCountInBuild(); ++i)
@@ -236,8 +237,8 @@ class FrameLoop {
     }
     if (!options.snapshot.empty() && !WriteSnapshot(world, options.snapshot)) status = 1;
     frontend.reset();
-    if (!world.prefs().Save()) eng::Log::Warning("preferences could not be saved on quit");
-    eng::Log::Info("stopped after " + std::to_string(world.time().frameCount) + " frames");
+    if (!eng::Prefs::Of(world).Save()) eng::Log::Warning("preferences could not be saved on quit");
+    eng::Log::Info("stopped after " + std::to_string(world.time().frameCount()) + " frames");
     return status;
   }
 
@@ -248,12 +249,12 @@ class FrameLoop {
   // hold a bounded run forever.
   bool LimitReached(int64_t frame) const {
     if (options.frames && frame >= *options.frames) return true;
-    return options.seconds && world.time().time + overlaySeconds + 1e-9 >= *options.seconds;
+    return options.seconds && world.time().time() + overlaySeconds + 1e-9 >= *options.seconds;
   }
 
   // Script lines whose time has come, in file order; a quit line stops the rest.
   void RunDueLines() {
-    const double now = world.time().unscaledTime + overlaySeconds + kDueSlack;
+    const double now = world.time().unscaledTime() + overlaySeconds + kDueSlack;
     while (running && !pending.empty() && pending.front().time <= now) {
       const ScriptEvent e = pending.front();
       pending.pop_front();
@@ -391,7 +392,8 @@ int RunGame(const Options& options) {
   RegisterGameComponents();
   const RunMode mode = ChooseMode(options, script);
   const eng::WorldConfig cfg = ConfigFor(options, mode);
-  eng::World world(cfg);
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(cfg);
+  eng::World& world = *ownedWorld;
   // Before the first scene: the ad manager reads its settings at creation.
   eng::services::InstallDesktopServices(world, cfg.dataDir, options.offline);
   if (int failed = LoadScenes(world, options)) return failed;

@@ -44,8 +44,8 @@ nlohmann::ordered_json TakeSnapshot(eng::World& world) {
   using json = nlohmann::ordered_json;
   const eng::Time& time = world.time();
   json snap;
-  snap["frame"] = time.frameCount;
-  snap["time"] = Round(time.time);
+  snap["frame"] = time.frameCount();
+  snap["time"] = Round(time.time());
   snap["scene"] = world.ActiveScene() ? json(world.ActiveScene()->name) : json(nullptr);
   snap["timeScale"] = time.timeScale;
 
@@ -78,7 +78,7 @@ nlohmann::ordered_json TakeSnapshot(eng::World& world) {
   snap["objects"] = std::move(objects);
   snap["ui"] = {
       {"labels", std::move(labels)}, {"buttons", std::move(buttons)}, {"filledImages", std::move(images)}};
-  snap["audio"] = {{"started", world.audio().TakeStartedSounds()}, {"music", MusicKey()}};
+  snap["audio"] = {{"started", eng::AudioSystem::Of(world).TakeStartedSounds()}, {"music", MusicKey()}};
   return snap;
 }
 

@@ -38,7 +38,7 @@ class RoadWalker : public eng::Component {
   void OnUpdate() override {
     if (!agent) return;
     if (leg < 0) {
-      if (world().time().time + 1e-6 < leaveAt) return;
+      if (world().time().time() + 1e-6 < leaveAt) return;
       leg = 1;
       agent->SetDestination(points[leg]);
       return;
@@ -60,7 +60,7 @@ class MidCounter : public eng::Component {
 class Earner : public eng::Component {
  public:
   double stored = 0;
-  void OnUpdate() override { stored += 5.0 * world().time().deltaTime; }
+  void OnUpdate() override { stored += 5.0 * world().time().deltaTime(); }
 };
 
 class Sweeper : public eng::Component {
@@ -71,7 +71,7 @@ class Sweeper : public eng::Component {
   int exits = 0;
   void OnUpdate() override {
     Vec3 p = transform().Position();
-    p.x += direction * speed * world().time().deltaTime;
+    p.x += direction * speed * world().time().deltaTime();
     if (p.x > 24) p.x = 24, direction = -1;
     if (p.x < -24) p.x = -24, direction = 1;
     transform().SetPosition(p);

@@ -2,8 +2,9 @@
 // that wait one frame. Reports the time per component (per routine) in the "per_item" counter.
 #include <benchmark/benchmark.h>
 
+#include "engine/Engine.h"
 #include "engine/core/World.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ class Waiter : public eng::Component {
 
 void BM_OnUpdate(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  eng::World world;
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld();
+  eng::World& world = *ownedWorld;
   for (int i = 0; i < n; ++i) world.CreateObject("c")->AddComponent<Counter>();
   world.Step(1.0f / 60);  // starts
   for (auto _ : state) world.Step(1.0f / 60);
@@ -37,7 +39,8 @@ void BM_OnUpdate(benchmark::State& state) {
 
 void BM_RoutineResume(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  eng::World world;
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld();
+  eng::World& world = *ownedWorld;
   for (int i = 0; i < n; ++i) {
     auto* w = world.CreateObject("w")->AddComponent<Waiter>();
     w->StartRoutine(w->Loop());

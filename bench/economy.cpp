@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/EconomyScene.h"
+#include "engine/Engine.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavBuild.h"
 #include "engine/scene/SceneManager.h"
@@ -54,8 +55,9 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   eng::WorldConfig cfg;
   cfg.assetsDir = assets;
   cfg.seed = 7;
-  eng::World world(cfg);
-  world.scenes();  // project settings are read at construction
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(cfg);
+  eng::World& world = *ownedWorld;
+  eng::SceneManager::Of(world);  // project settings are read at construction
 
   bench::EconomyScene scene = bench::BuildEconomyScene(world, args.walkers, args.placed, args.avoidance);
   RunResult result;
@@ -78,7 +80,8 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
 double BareUsPerFrame(const Args& args, const std::filesystem::path& assets) {
   eng::WorldConfig cfg;
   cfg.assetsDir = assets;
-  eng::World world(cfg);
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(cfg);
+  eng::World& world = *ownedWorld;
   bench::AddStaticGeometry(world);
   eng::nav::InputMesh input;
   eng::nav::GatherStaticGeometry(world, 45, input);

@@ -22,8 +22,9 @@
 #include <vector>
 
 #include "bench/EconomyScene.h"
+#include "engine/Engine.h"
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "game/GameComponents.h"
@@ -68,13 +69,14 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   eng::WorldConfig cfg;
   cfg.assetsDir = assets;
   cfg.seed = 7;
-  eng::World world(cfg);
-  world.scenes();  // project settings are read at construction
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(cfg);
+  eng::World& world = *ownedWorld;
+  eng::SceneManager::Of(world);  // project settings are read at construction
   bench::EconomyScene scene = bench::BuildEconomyScene(world, args.walkers, args.placed, args.avoidance);
 
   std::string error;
-  auto stealerTemplate = world.assets().Load<eng::Template>("Stealer", error);
-  auto meleeTemplate = stealerTemplate ? world.assets().Load<eng::Template>("MeleeEnemy", error) : nullptr;
+  auto stealerTemplate = eng::Assets::Of(world).Load<eng::Template>("Stealer", error);
+  auto meleeTemplate = stealerTemplate ? eng::Assets::Of(world).Load<eng::Template>("MeleeEnemy", error) : nullptr;
   if (!meleeTemplate) {
     std::fprintf(stderr, "enemy templates do not load: %s\n", error.c_str());
     return result;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/Engine.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
@@ -29,10 +30,10 @@ const char* kScene = R"({"objects": [
 
 void BM_PlayerFrame(benchmark::State& state) {
   RegisterGameComponents();
-  auto world = std::make_unique<eng::World>();  // preferences in memory only
+  auto world = eng::CreateWorld();  // preferences in memory only
   auto file = std::filesystem::temp_directory_path() / "skorva-bench-player.json";
   std::ofstream(file) << kScene;
-  if (!world->scenes().LoadSceneFile(file, "Bench")) {
+  if (!eng::SceneManager::Of(*world).LoadSceneFile(file, "Bench")) {
     state.SkipWithError("the bench scene does not load");
     return;
   }

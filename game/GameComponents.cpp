@@ -1,6 +1,7 @@
 #include "game/GameComponents.h"
 
-#include "engine/scene/Registry.h"
+#include "engine/Engine.h"
+#include "engine/core/Registry.h"
 #include "game/audio/AudioManager.h"
 #include "game/economy/CoinManager.h"
 #include "game/economy/CoinUI.h"

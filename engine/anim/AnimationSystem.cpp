@@ -1,16 +1,16 @@
 // AnimationSystem: the controller loader and the per-frame update of registered animators.
-// Depends on: anim (Animator, ControllerFile), core (World), scene/Assets.
+// Depends on: anim (Animator, ControllerFile), core (World), assets/Assets.
 #include "engine/anim/AnimationSystem.h"
 
 #include <algorithm>
 
 #include "engine/anim/ControllerFile.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 
 namespace eng {
 
 AnimationSystem::AnimationSystem(World& inWorld) : world(inWorld) {
-  world.assets().RegisterLoader<AnimatorController>(
+  Assets::Of(world).RegisterLoader<AnimatorController>(
       [](Assets& assets, const std::string& name, std::string& error) {
         return LoadAnimatorController(assets, name, error);
       });

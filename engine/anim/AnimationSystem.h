@@ -3,7 +3,7 @@
 // Animator on an active object by the frame's scaled delta, in the order they were enabled.
 // Animators register themselves on enable and leave on disable, so a disabled animator (or
 // one on an inactive object) does not advance. Depends on: core (World), anim/Animator.h,
-// scene/Assets.
+// assets/Assets.
 #pragma once
 
 #include <vector>

@@ -17,8 +17,8 @@
 #include "engine/anim/FigurePose.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"  // FieldTraits for the controller asset field
-#include "engine/scene/Registry.h"
+#include "engine/assets/Assets.h"  // FieldTraits for the controller asset field
+#include "engine/core/Registry.h"
 
 namespace eng {
 

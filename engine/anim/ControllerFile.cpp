@@ -1,14 +1,13 @@
 // Controller files: parsing and checking of assets/animators/<name>.json. Every problem is
 // reported with the file and the place in it ("states[2].events[0].time"); the first problem
-// found is the one reported. Depends on: anim/Animator.h, scene (Assets, SceneLoader::ReadJson).
+// found is the one reported. Depends on: anim/Animator.h, assets (Assets, ReadJsonFile).
 #include "engine/anim/ControllerFile.h"
 
 #include <cmath>
 #include <initializer_list>
 #include <string_view>
 
-#include "engine/scene/Assets.h"
-#include "engine/scene/SceneLoader.h"
+#include "engine/assets/Assets.h"
 
 namespace eng {
 
@@ -295,7 +294,7 @@ std::shared_ptr<AnimatorController> LoadAnimatorController(Assets& assets, const
                                                            std::string& error) {
   auto path = assets.Root() / "animators" / (name + ".json");
   std::string label = path.string();
-  auto j = SceneLoader::ReadJson(path, label, error);
+  auto j = ReadJsonFile(path, label, error);
   if (!j) return nullptr;
   return ParseAnimatorController(*j, name, label, error);
 }

@@ -1,6 +1,6 @@
 // Controller files: reads an AnimatorController from assets/animators/<name>.json and checks
 // it completely, so a typo in a state or parameter name is a load error rather than an
-// animator that silently never moves. Depends on: anim/Animator.h, scene/Assets,
+// animator that silently never moves. Depends on: anim/Animator.h, assets/Assets,
 // nlohmann-json.
 //
 // Format (keys other than these are errors; "= x" gives the default of an optional key):

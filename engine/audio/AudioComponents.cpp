@@ -3,8 +3,8 @@
 #include "engine/audio/AudioComponents.h"
 
 #include "engine/audio/AudioSource.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 

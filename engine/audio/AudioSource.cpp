@@ -39,7 +39,7 @@ bool AudioSource::CanPlay(const std::shared_ptr<AudioClip>& what, const char* op
 
 void AudioSource::Attach() {
   if (run->system) return;
-  run->system = &world().audio();
+  run->system = &AudioSystem::Of(world());
   run->system->Register(this);
 }
 

@@ -1,6 +1,6 @@
 // AudioSystem: the clip loader, the registry of playing sources, point one-shots, the
 // listener pause and the record of started sounds. Picks the backend at construction.
-// Depends on: audio (AudioSource, AudioBackend, Wav), core (World, Log), scene/Assets.
+// Depends on: audio (AudioSource, AudioBackend, Wav), core (World, Log), assets.
 #include "engine/audio/AudioSystem.h"
 
 #include <algorithm>
@@ -11,15 +11,37 @@
 #include "engine/audio/Wav.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 
 namespace eng {
+namespace {
+
+// Sources are read once per frame, after every late update (a fade written each frame is heard).
+class AudioHolder : public WorldSystem {
+ public:
+  AudioHolder(World& world, bool realDevice) : audio(world, realDevice) {}
+  void EndFrame(float unscaledDelta) override { audio.Update(unscaledDelta); }
+  AudioSystem audio;
+};
+
+}  // namespace
+
+AudioSystem& AudioSystem::Install(World& world, bool realDevice) {
+  if (auto* holder = world.GetSystem<AudioHolder>()) return holder->audio;
+  return world.AddSystem<AudioHolder>(world, realDevice)->audio;
+}
+
+AudioSystem& AudioSystem::Of(World& world) {
+  if (auto* holder = world.GetSystem<AudioHolder>()) return holder->audio;
+  return Install(world, false);
+}
 
 AudioSystem::AudioSystem(World& w, bool realDevice) : world(w) {
   if (realDevice) backend = OpenMixerBackend();
   if (!backend) backend = MakeSilentBackend();
-  // The World drops its assets before its audio system, so the loader never outlives `this`.
-  world.assets().RegisterLoader<AudioClip>(
+  // The asset store drops its cache and loaders when the World closes, while this system
+  // still exists, so the loader never outlives `this`.
+  Assets::Of(world).RegisterLoader<AudioClip>(
       [this](Assets& assets, const std::string& name, std::string& error) {
         return LoadClip(assets, name, error);
       });

@@ -3,8 +3,9 @@
 // (falls back to SDL's dummy driver, saying so once, when no device opens) and a silent one
 // for headless runs and tests. What is playing, where each sound is and when it ends is
 // kept here, in real time, the same for both backends; a backend only turns voices into
-// sound, so tests on the silent backend see exactly what a player would hear.
-// Depends on: core, scene/Assets, SDL2_mixer (in MixerBackend.cpp only).
+// sound, so tests on the silent backend see exactly what a player would hear. A World's audio
+// is reached with AudioSystem::Of(world) and advances at the end of every frame.
+// Depends on: core, assets, SDL2_mixer (in MixerBackend.cpp only).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/scene/Assets.h"  // clip fields (shared_ptr<AudioClip>) need its FieldTraits wherever used
+#include "engine/assets/Assets.h"  // clip fields (shared_ptr<AudioClip>) need its FieldTraits wherever used
 
 namespace eng {
 
@@ -56,6 +57,11 @@ class AudioSystem {
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
 
+  // The World's audio; a World assembled by hand gets a silent one on first use.
+  static AudioSystem& Of(World& world);
+  // Gives the World its audio (eng::CreateWorld does); a World keeps the first one.
+  static AudioSystem& Install(World& world, bool realDevice);
+
   // Advances play positions and finishes sounds that ended; once per frame, real time.
   // Also applies each source's volume and mute, so a fade done one step per frame is heard.
   void Update(float unscaledDelta);
@@ -80,7 +86,9 @@ class AudioSystem {
   // One-shots playing now: those of every source and those at points.
   int ActiveOneShots() const;
 
-  // Used by AudioSource.
+  // Only sources register, record their starts and start voices.
+ private:
+  friend class AudioSource;
   void Register(AudioSource* source);
   void Unregister(AudioSource* source);
   void NoteStarted(const std::string& clipName);
@@ -88,7 +96,6 @@ class AudioSystem {
   // Starts a one-shot voice unless kMaxOneShots are playing; false when it was dropped.
   bool StartOneShot(AudioVoice& voice, float volume);
 
- private:
   std::shared_ptr<AudioClip> LoadClip(const Assets& assets, const std::string& name, std::string& error);
 
   World& world;

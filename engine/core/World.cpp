@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/core/Registry.h"
 #include "engine/core/WorldResets.h"
-#include "engine/prefs/Prefs.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
-#include "engine/scene/SceneManager.h"
 
 namespace eng {
-
-void AddEngineSystems(World& world);  // engine/scene/EngineComponents.cpp
 
 struct RoutineEntry {
   uint64_t id = 0;
@@ -56,9 +50,9 @@ void detail::RecordWait(Routine::promise_type& p, WaitKind kind, double seconds)
   const Time& t = p.world->time();
   // A wait begun in the main-thread queue belongs to the frame about to run, so that a wait
   // of 0 still resumes only at the frame after it.
-  const bool upcoming = t.inPostedQueue;
-  p.suspendFrame = t.frameCount + (upcoming ? 1 : 0);
-  p.suspendStep = t.physicsStepCount;
+  const bool upcoming = t.inPostedQueue();
+  p.suspendFrame = t.frameCount() + (upcoming ? 1 : 0);
+  p.suspendStep = t.physicsStepCount();
   if (kind == WaitKind::ScaledSeconds) p.until = p.world->ClockNow(false) + seconds;
   if (kind == WaitKind::RealSeconds) p.until = p.world->ClockNow(true) + seconds;
 }
@@ -77,19 +71,12 @@ void RoutineHandle::Stop() {
 
 // ---- construction -------------------------------------------------------------------------
 
-World::World(WorldConfig config) : cfg(std::move(config)), rng(cfg.seed) {
+World::World(uint64_t inSeed) : seed(inSeed), rng(inSeed) {
   detail::RunWorldResets();
-  RegisterEngineComponents();
-  prefStore = std::make_unique<Prefs>(cfg.dataDir);
-  assetStore = std::make_unique<Assets>(*this, cfg.assetsDir);
-  audioSystem = std::make_unique<AudioSystem>(*this, cfg.realAudio);
   persistentScene = std::make_unique<Scene>();
   persistentScene->name = "DontDestroyOnLoad";
   persistentScene->persistent = true;
-  sceneManager = std::make_unique<SceneManager>(*this);
-  clock.fixedDeltaTime = sceneManager->Project().fixedStep;
   NewScene("Untitled", -1);
-  AddEngineSystems(*this);
 }
 
 World::~World() {
@@ -109,10 +96,17 @@ World::~World() {
   for (Object* o : roots) FreeObject(o);
   objects.clear();
   liveComponents.clear();
-  assetStore.reset();  // templates hold dormant objects
-  sceneManager.reset();
-  systems.clear();
-  audioSystem.reset();
+  // Templates hold dormant objects whose components reach other systems as they go.
+  ForEachSystem([](WorldSystem& s) { s.Shutdown(); });
+  // Later systems may lean on earlier ones (every loader on the asset store), so the last
+  // added goes first; a lookup from a destructor finds no system that is already gone.
+  while (!systems.empty()) {
+    std::unique_ptr<WorldSystem> last = std::move(systems.back());
+    systems.pop_back();
+    for (auto it = systemIndex.begin(); it != systemIndex.end();)
+      it = it->second == last.get() ? systemIndex.erase(it) : std::next(it);
+    last.reset();
+  }
 }
 
 Scene* World::NewScene(std::string name, int buildIndex) {
@@ -133,20 +127,20 @@ void World::Step(float unscaledDelta) {
     std::lock_guard<std::mutex> lock(postMutex);
     queue.swap(posted);
   }
-  clock.inPostedQueue = true;
-  clock.upcomingUnscaledDelta = std::clamp(unscaledDelta, 0.0f, clock.maximumDeltaTime);
+  clock.postedQueueRunning = true;
+  clock.upcomingDelta = std::clamp(unscaledDelta, 0.0f, clock.maximumDeltaTime);
   for (auto& fn : queue) fn();
-  clock.inPostedQueue = false;
+  clock.postedQueueRunning = false;
 
   // 2. input: what the frontend or a test set since the last frame becomes this frame's state.
   ForEachSystem([&](WorldSystem& s) { s.BeginFrame(); });
   // 3. time
   float dt = std::clamp(unscaledDelta, 0.0f, clock.maximumDeltaTime);
-  clock.unscaledDeltaTime = dt;
-  clock.deltaTime = dt * clock.timeScale;
-  clock.unscaledTime += dt;
-  clock.time += clock.deltaTime;
-  ++clock.frameCount;
+  clock.unscaledDelta = dt;
+  clock.delta = dt * clock.timeScale;
+  clock.realTime += dt;
+  clock.scaledTime += clock.delta;
+  ++clock.frames;
 
   // 4. physics
   RunPhysics();
@@ -162,7 +156,7 @@ void World::Step(float unscaledDelta) {
   // 6. routines, delayed calls, systems
   RunRoutines();
   RunDelayedCalls();
-  ForEachSystem([&](WorldSystem& s) { s.Update(clock.deltaTime); });
+  ForEachSystem([&](WorldSystem& s) { s.Update(clock.delta); });
 
   // 7. late update
   n = liveComponents.size();
@@ -170,12 +164,12 @@ void World::Step(float unscaledDelta) {
     Component* c = liveComponents[i];
     if (c->started && c->enabledState && !c->destroyRequested) c->OnLateUpdate();
   }
-  ForEachSystem([&](WorldSystem& s) { s.LateUpdate(clock.unscaledDeltaTime); });
-  audioSystem->Update(clock.unscaledDeltaTime);
+  ForEachSystem([&](WorldSystem& s) { s.LateUpdate(clock.unscaledDelta); });
+  ForEachSystem([&](WorldSystem& s) { s.EndFrame(clock.unscaledDelta); });
 
   // 8. flush
   Flush();
-  sceneManager->Flush();
+  ForEachSystem([](WorldSystem& s) { s.Flush(); });
 }
 
 void World::StepFrames(int frames, float delta) {
@@ -188,35 +182,35 @@ void World::StepSeconds(float seconds, float delta) {
 }
 
 void World::RunPhysics() {
-  physicsAccumulator += clock.deltaTime;
+  physicsAccumulator += clock.delta;
   int steps = 0;
-  float savedDelta = clock.deltaTime;
+  float savedDelta = clock.delta;
   while (physicsAccumulator + 1e-7 >= clock.fixedDeltaTime && steps < clock.maxPhysicsStepsPerFrame) {
     physicsAccumulator -= clock.fixedDeltaTime;
     ++steps;
-    clock.inPhysicsStep = true;
-    clock.deltaTime = clock.fixedDeltaTime;
-    clock.fixedTime += clock.fixedDeltaTime;
+    clock.physicsStepRunning = true;
+    clock.delta = clock.fixedDeltaTime;
+    clock.fixedClock += clock.fixedDeltaTime;
     size_t n = liveComponents.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = liveComponents[i];
       if (c->started && c->enabledState && !c->destroyRequested) c->OnPhysicsStep();
     }
     ForEachSystem([&](WorldSystem& s) { s.PhysicsStep(clock.fixedDeltaTime); });
-    ++clock.physicsStepCount;
-    clock.inPhysicsStep = false;
+    ++clock.physicsSteps;
+    clock.physicsStepRunning = false;
     // Routines waiting for a physics step resume after it.
     size_t rn = routines.size();
     for (size_t i = 0; i < rn; ++i) {
       RoutineEntry* e = routines[i];
       if (e->stopped || e->done || e->running) continue;
       auto& p = e->handle.promise();
-      if (p.wait == WaitKind::PhysicsStep && clock.physicsStepCount > p.suspendStep) ResumeRoutine(e);
+      if (p.wait == WaitKind::PhysicsStep && clock.physicsSteps > p.suspendStep) ResumeRoutine(e);
     }
   }
   if (steps == clock.maxPhysicsStepsPerFrame && physicsAccumulator > clock.fixedDeltaTime)
     physicsAccumulator = 0;  // drop what a stalled frame could not simulate
-  clock.deltaTime = savedDelta;
+  clock.delta = savedDelta;
 }
 
 void World::QueueStart(Component& c) {
@@ -611,18 +605,18 @@ void World::RunRoutines() {
     switch (p.wait) {
       case WaitKind::None:
       case WaitKind::NextFrame:
-        ready = clock.frameCount > p.suspendFrame;
+        ready = clock.frames > p.suspendFrame;
         break;
       case WaitKind::ScaledSeconds:
-        ready = clock.frameCount > p.suspendFrame && clock.time + 1e-6 >= p.until;
+        ready = clock.frames > p.suspendFrame && clock.scaledTime + 1e-6 >= p.until;
         break;
       case WaitKind::RealSeconds:
-        ready = clock.frameCount > p.suspendFrame && clock.unscaledTime + 1e-6 >= p.until;
+        ready = clock.frames > p.suspendFrame && clock.realTime + 1e-6 >= p.until;
         break;
       case WaitKind::PhysicsStep:
         break;
       case WaitKind::Condition:
-        ready = clock.frameCount > p.suspendFrame && (!p.condition || p.condition());
+        ready = clock.frames > p.suspendFrame && (!p.condition || p.condition());
         break;
       case WaitKind::Routine:
         ready = !IsRoutineRunning(p.awaitedRoutine);
@@ -686,8 +680,8 @@ World::CallId World::DelayedCall(float seconds, std::function<void()> fn, bool r
 
 // Calls scheduled from the main-thread queue count from the frame about to run.
 double World::ClockNow(bool realTime) const {
-  const double upcoming = clock.inPostedQueue ? double(clock.upcomingUnscaledDelta) : 0.0;
-  return realTime ? clock.unscaledTime + upcoming : clock.time + upcoming * clock.timeScale;
+  const double upcoming = clock.postedQueueRunning ? double(clock.upcomingDelta) : 0.0;
+  return realTime ? clock.realTime + upcoming : clock.scaledTime + upcoming * clock.timeScale;
 }
 
 void World::CancelDelayedCall(CallId id) {
@@ -716,7 +710,7 @@ void World::RunDelayedCalls() {
       delayed[i].cancelled = true;
       continue;
     }
-    double now = delayed[i].realTime ? clock.unscaledTime : clock.time;
+    double now = delayed[i].realTime ? clock.realTime : clock.scaledTime;
     if (now + 1e-6 < delayed[i].due) continue;
     auto fn = delayed[i].fn;  // the call may add entries and move the vector
     if (delayed[i].repeat > 0)

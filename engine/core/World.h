@@ -1,12 +1,12 @@
 // World: everything of one running game: objects, scenes, time, random source, the
-// preference store, audio, registered systems (physics, navigation, ...) and the main-thread
-// queue. Step() runs one frame in the fixed order of docs/ARCHITECTURE.md. Tests create
-// their own World; nothing here is a hidden global.
-// Depends on: core (Object, Routine, Time, Random, Log); scene, prefs and audio by pointer.
+// registered systems (assets, preferences, audio, scene manager, physics, navigation, ...) and
+// the main-thread queue. Step() runs one frame in the fixed order of docs/ARCHITECTURE.md.
+// The World knows no module: eng::CreateWorld (engine/Engine.h) adds their systems, and each
+// module finds its own with X::Of(world). Tests create their own World; nothing here is a
+// hidden global. Depends on: core (Object, Routine, Time, Random, Log).
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,12 +23,8 @@
 
 namespace eng {
 
-class Prefs;
-class SceneManager;
-class AudioSystem;
-class Assets;
-class Template;
 struct RoutineEntry;
+class SceneAccess;
 
 struct Scene {
   std::string name;
@@ -36,7 +32,9 @@ struct Scene {
   bool persistent = false;  // the pseudo-scene of objects kept across loads
 };
 
-// A module that joins the frame: physics, navigation, tweens, animation, audio.
+// A module that joins the World: assets, preferences, audio, scenes, physics, navigation,
+// tweens, animation. Within each phase systems run in the order they were added; they are
+// destroyed in the reverse order, after every object is gone and every Shutdown has run.
 class WorldSystem {
  public:
   virtual ~WorldSystem() = default;
@@ -48,20 +46,21 @@ class WorldSystem {
   virtual void Update(float /*deltaTime*/) {}
   // After OnLateUpdate and before the flush.
   virtual void LateUpdate(float /*unscaledDelta*/) {}
+  // After every system's LateUpdate, so it hears the frame as it ended (audio).
+  virtual void EndFrame(float /*unscaledDelta*/) {}
+  // After the World's own flush of destroyed objects (scene loads complete here).
+  virtual void Flush() {}
   // Called once the scene's objects exist and have run OnCreate/OnEnable.
   virtual void SceneLoaded(Scene& /*scene*/) {}
-};
-
-struct WorldConfig {
-  std::filesystem::path assetsDir = SKORVA_ASSETS_DIR;
-  std::filesystem::path dataDir;  // empty: preferences live in memory only
-  uint64_t seed = 1;
-  bool realAudio = false;  // SDL2_mixer output; otherwise the silent backend
+  // The World is closing: its live objects are gone and every system still exists. Free what
+  // holds objects or other systems' resources (templates, cached clips) here.
+  virtual void Shutdown() {}
 };
 
 class World {
  public:
-  explicit World(WorldConfig config = {});
+  // A World with no system at all; eng::CreateWorld (engine/Engine.h) makes the full one.
+  explicit World(uint64_t seed = 1);
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
@@ -75,11 +74,8 @@ class World {
   Time& time() { return clock; }
   const Time& time() const { return clock; }
   Random& random() { return rng; }
-  Prefs& prefs() { return *prefStore; }
-  SceneManager& scenes() { return *sceneManager; }
-  AudioSystem& audio() { return *audioSystem; }
-  Assets& assets() { return *assetStore; }
-  const WorldConfig& config() const { return cfg; }
+  // The seed the random source started from (other seeded streams derive theirs from it).
+  uint64_t Seed() const { return seed; }
 
   // ---- objects ----
   // A new active object at the root (or under `parent`), in the active scene.
@@ -89,7 +85,7 @@ class World {
   void Destroy(Object* object);
   void Destroy(Component* component);
   // Copies a live object tree; Refs inside the copy that point into the original tree are
-  // remapped to the copy. OnCreate/OnEnable of the copy run inside the call.
+  // remapped to the copy. OnCreate/OnEnable of the copy run inside the call (core/Instantiate.cpp).
   Object* Instantiate(const Object& original, Object* parent = nullptr);
   Object* Instantiate(const Object& original, Vec3 position, Quat rotation, Object* parent = nullptr);
   // Keeps the object's root across scene loads.
@@ -106,6 +102,8 @@ class World {
   // Live root objects in creation order.
   std::vector<Object*> RootObjects() const;
   const std::vector<Object*>& AllObjects() const { return objects; }
+  Scene* ActiveScene() const { return activeScene; }
+  Scene* PersistentScene() const { return persistentScene.get(); }
 
   // ---- delayed calls ----
   using CallId = uint64_t;
@@ -147,7 +145,15 @@ class World {
     for (size_t i = 0; i < n; ++i) fn(*systems[i]);
   }
 
-  // ---- used by the scene module, Component and Object ----
+  // Object and Component reach these through their own calls (SetActive, AddComponent,
+  // StartRoutine, Invoke, ...); the scene module through SceneAccess (core/SceneAccess.h).
+ private:
+  friend class Object;
+  friend class Component;
+  friend class RoutineHandle;
+  friend class SceneAccess;
+
+  // ---- scene building (SceneAccess) ----
   Object* CreateDormantObject(std::string name);  // not live: no callbacks until Activate
   // A copy of a tree that is not live yet (references inside it remapped), for scene files
   // that place a template.
@@ -155,11 +161,11 @@ class World {
   void Activate(const std::vector<Object*>& roots, Scene* scene);
   void DestroyImmediate(Object* object);  // runs OnDisable/OnDestroy now and frees
   void DiscardDormant(Object* root);      // frees a tree that never went live
-  Scene* ActiveScene() const { return activeScene; }
-  Scene* PersistentScene() const { return persistentScene.get(); }
   Scene* NewScene(std::string name, int buildIndex);  // becomes the active scene
   // Destroys every non-persistent object now (a scene load).
   void UnloadSceneObjects();
+
+  // ---- Object and Component ----
   void OnComponentAdded(Object& object, Component& component);
   void OnObjectActivated(const std::vector<Object*>& becameActive);
   void OnObjectDeactivated(const std::vector<Object*>& becameInactive);
@@ -174,7 +180,6 @@ class World {
   void CancelInvoke(const Component& owner, std::string_view op);  // empty op: all
   bool IsInvoking(const Component& owner, std::string_view op) const;
 
- private:
   struct DelayedEntry {
     CallId id = 0;
     Handle owner;  // component for Invoke, or the linked object; empty slot: free
@@ -202,13 +207,9 @@ class World {
   void FreeObject(Object* object);
   void DisableAndDestroyCallbacks(Object* object);
 
-  WorldConfig cfg;
+  uint64_t seed;
   Time clock;
   Random rng;
-  std::unique_ptr<Prefs> prefStore;
-  std::unique_ptr<Assets> assetStore;
-  std::unique_ptr<AudioSystem> audioSystem;
-  std::unique_ptr<SceneManager> sceneManager;
   std::vector<std::unique_ptr<WorldSystem>> systems;
   std::unordered_map<std::type_index, WorldSystem*> systemIndex;
 

@@ -2,7 +2,7 @@
 // reachability, the screen sleep time-out, vibration, and opening a link in the browser. One
 // instance per World, reached with Device::Of(world). Cursor lock and visibility live in the
 // input layer (Input::SetCursorLocked/SetCursorVisible), the listener pause in the audio
-// module (world.audio().SetPaused) and the time scale in world.time().timeScale.
+// module (AudioSystem::Of(world).SetPaused) and the time scale in world.time().timeScale.
 // Depends on: core (World, Log).
 #pragma once
 

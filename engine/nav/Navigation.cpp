@@ -22,7 +22,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/nav/NavBuild.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 template <>
 struct eng::EnumNames<eng::ObstacleAvoidanceType> {

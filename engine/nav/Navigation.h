@@ -81,9 +81,12 @@ class NavMeshAgent : public Component {
   void OnDisable() override;
   ~NavMeshAgent() override;
 
+  struct Impl;
+
+ private:
+  friend class NavigationSystem;
   // Navigation internals. A copy (Instantiate) takes the settings, none of the run-time state:
   // it registers with the crowd on its own.
-  struct Impl;
   struct Runtime {
     Impl* impl = nullptr;
   };
@@ -142,6 +145,9 @@ class NavigationSystem : public WorldSystem {
   void SceneLoaded(Scene& scene) override;
 
   struct Impl;
+
+ private:
+  friend class NavMeshAgent;
   std::unique_ptr<Impl> impl;
 };
 

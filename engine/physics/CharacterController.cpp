@@ -247,7 +247,7 @@ CollisionFlags CharacterController::Move(Vec3 motion) {
   const Vec3 start = t.Position() + offset;
   const Vec3 from = PushOut(m, *physics->impl, start);
   Vec3 centre = from;
-  const float dt = world().time().deltaTime;
+  const float dt = world().time().deltaTime();
 
   CollisionFlags got = CollisionFlags::None;
   if (motion.Length() >= std::max(minMoveDistance, kTiny)) {
@@ -282,7 +282,7 @@ bool CharacterController::SimpleMove(Vec3 speed) {
   if (!IsActiveAndEnabled() || IsDestroyed()) return false;
   PhysicsSystem* physics = world().GetSystem<PhysicsSystem>();
   const Vec3 gravity = physics ? physics->gravity : Vec3(0, -9.81f, 0);
-  const float dt = world().time().deltaTime;
+  const float dt = world().time().deltaTime();
   if (moveState->grounded) moveState->fallVelocity = Vec3();
   moveState->fallVelocity += gravity * dt;
   Move(Vec3(speed.x, 0, speed.z) * dt + moveState->fallVelocity * dt);

@@ -20,8 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/PhysicsInternal.h"
-#include "engine/scene/Registry.h"
-#include "engine/scene/SceneManager.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 namespace {
@@ -95,6 +94,11 @@ PhysicsSystem::~PhysicsSystem() = default;
 
 PhysicsSystem& PhysicsSystem::Of(World& world) {
   return *world.GetSystem<PhysicsSystem>();
+}
+
+void PhysicsSystem::SetLayerCollisions(const std::vector<uint32_t>& matrix) {
+  auto& layers = impl->layers;
+  for (size_t i = 0; i < layers.size(); ++i) layers[i] = i < matrix.size() ? matrix[i] : 0xffffffffu;
 }
 
 void PhysicsSystem::PhysicsStep(float fixedDelta) {
@@ -245,8 +249,6 @@ void PhysicsSystem::Impl::Step(float inFixedDelta) {
 }
 
 void PhysicsSystem::Impl::RefreshSettings() {
-  const auto& matrix = world.scenes().Project().collision;
-  for (size_t i = 0; i < layers.size(); ++i) layers[i] = i < matrix.size() ? matrix[i] : 0xffffffffu;
   if (owner.gravity != gravityApplied) {
     dynamics->setGravity(phys::ToBt(owner.gravity));
     gravityApplied = owner.gravity;

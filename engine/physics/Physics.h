@@ -15,7 +15,7 @@
 //    OnDisable: at once for a disable or switch-off, at the frame's flush for a destroy (or in
 //    a physics step before it). Its own side hears them only while its object is active.
 //  - A collider enabled (or created) inside a volume enters at the next step.
-// Depends on: core, scene (project settings), Bullet.
+// Depends on: core, Bullet (in the .cpp files and PhysicsInternal.h only).
 #pragma once
 
 #include <cstdint>
@@ -51,17 +51,20 @@ class Collider : public Component {
   void OnDisable() override;
   ~Collider() override;
 
-  // Physics internals. A copy (Instantiate) takes the data, never the simulation state: it
-  // registers with the physics system on its own and comes later in creation order.
+  // Physics internals (PhysicsInternal.h).
   struct Impl;
+
+ private:
+  friend class PhysicsSystem;
+  friend class CharacterController;
+  static uint64_t NextSerial();
+  // A copy (Instantiate) takes the data, never the simulation state: it registers with the
+  // physics system on its own and comes later in creation order.
   struct Runtime {
     Impl* impl = nullptr;
     uint64_t serial = NextSerial();  // creation order: the order of query results and events
   };
   RunState<Runtime> run;
-
- private:
-  static uint64_t NextSerial();
 };
 
 class BoxCollider : public Collider {
@@ -116,9 +119,13 @@ class Rigidbody : public Component {
   void OnDisable() override;
   ~Rigidbody() override;
 
-  // Physics internals. A copy (Instantiate) takes the data, never the velocity or other
-  // simulation state: it registers with the physics system on its own.
+  // Physics internals (PhysicsInternal.h).
   struct Impl;
+
+ private:
+  friend class PhysicsSystem;
+  // A copy (Instantiate) takes the data, never the velocity or other simulation state: it
+  // registers with the physics system on its own.
   struct Runtime {
     Impl* impl = nullptr;
   };
@@ -168,10 +175,18 @@ class PhysicsSystem : public WorldSystem {
                   const Collider* ignore = nullptr);
   // Pushes every collider's transform to the simulation now.
   void SyncTransforms();
+  // Which layers collide: bit b of entry a set when layers a and b do (all of them by default).
+  // The engine's assembly passes the project settings' matrix.
+  void SetLayerCollisions(const std::vector<uint32_t>& matrix);
 
   void PhysicsStep(float fixedDelta) override;
 
   struct Impl;
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  friend class CharacterController;
   std::unique_ptr<Impl> impl;
 };
 

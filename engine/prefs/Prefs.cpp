@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 
 namespace eng {
 namespace {
@@ -252,6 +253,26 @@ bool SameValue(const std::variant<int, float, std::string>& a,
 }
 
 }  // namespace
+
+namespace {
+
+class PrefsHolder : public WorldSystem {
+ public:
+  explicit PrefsHolder(std::filesystem::path dataDir) : prefs(std::move(dataDir)) {}
+  Prefs prefs;
+};
+
+}  // namespace
+
+Prefs& Prefs::Install(World& world, std::filesystem::path dataDir) {
+  if (auto* holder = world.GetSystem<PrefsHolder>()) return holder->prefs;
+  return world.AddSystem<PrefsHolder>(std::move(dataDir))->prefs;
+}
+
+Prefs& Prefs::Of(World& world) {
+  if (auto* holder = world.GetSystem<PrefsHolder>()) return holder->prefs;
+  return Install(world, {});
+}
 
 Prefs::Prefs(std::filesystem::path dataDir)
     : dataDir(std::move(dataDir)),

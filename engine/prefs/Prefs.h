@@ -5,8 +5,10 @@
 // loss at any moment leaves either the previous save or the new one on disk, never a mix. A damaged
 // or newer-format file is moved aside under a new name (never overwritten) and the store falls back
 // to the backup of the previous save, else starts empty.
-// Depends on: engine/core/Log (diagnostics), nlohmann-json (file format), POSIX file calls (fsync,
-// rename, link). Not thread-safe: one store per data directory, used from the main thread.
+// A World's store is reached with Prefs::Of(world).
+// Depends on: engine/core/Log (diagnostics), core/World (the per-World store), nlohmann-json (file
+// format), POSIX file calls (fsync, rename, link). Not thread-safe: one store per data directory,
+// used from the main thread.
 //
 // File format (format 1), one entry per key, tagged with its type:
 //   {"format": 1, "entries": {"PlayerCoins": {"int": 1000}, "PlayerSpeed": {"float": 2.0},
@@ -33,6 +35,8 @@
 
 namespace eng {
 
+class World;
+
 // Where the values in memory came from when the store was constructed.
 enum class PrefsSource { File, Backup, Defaults };
 
@@ -56,6 +60,11 @@ class Prefs {
   // $SKORVA_DATA_DIR, else $XDG_DATA_HOME/skorva (when absolute), else $HOME/.local/share/skorva.
   // Empty variables count as unset. Does not create the directory.
   static std::filesystem::path DefaultDataDir();
+
+  // The World's store; a World assembled by hand gets one in memory only on first use.
+  static Prefs& Of(World& world);
+  // Gives the World its store over `dataDir` (eng::CreateWorld does); a World keeps the first one.
+  static Prefs& Install(World& world, std::filesystem::path dataDir);
 
   // A key that is absent or holds another type gives the default.
   int GetInt(std::string_view key, int defaultValue) const;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/core/World.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 namespace {
@@ -49,7 +49,7 @@ void ParticleSystem::Spawn() {
 }
 
 void ParticleSystem::OnUpdate() {
-  float dt = world().time().deltaTime;
+  float dt = world().time().deltaTime();
   if (dt <= 0) return;  // a paused world keeps its particles where they are
   for (Particle& p : run->particles) {
     p.age += dt;

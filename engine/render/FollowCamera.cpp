@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 

@@ -4,7 +4,7 @@
 // `shoulderOffset` in the target's axes, and gives it the target's rotation. Whoever turns the
 // target (the player controller's pitch and yaw) therefore turns the view around it.
 // Runs in a world system's late phase, so it sees the target as every OnLateUpdate left it,
-// whatever the component order. Depends on: core (Object, World, Math), scene/Registry.
+// whatever the component order. Depends on: core (Object, World, Math), core/Registry.
 #pragma once
 
 #include <string>

@@ -39,7 +39,7 @@
 #include "engine/render/RenderQueue.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/UiBatcher.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 
 namespace eng {
 namespace {
@@ -309,7 +309,7 @@ void GlRenderer::ResolveTextures(World& world) {
     GpuTexture& t = Slot(id);
     if (t.state != TextureState::Unresolved) continue;
     const std::string& name = table.Name(id);
-    std::filesystem::path dir = world.assets().Root() / "textures";
+    std::filesystem::path dir = Assets::Of(world).Root() / "textures";
     std::filesystem::path file = dir / (std::filesystem::path(name).has_extension() ? name : name + ".png");
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
@@ -340,7 +340,7 @@ void GlRenderer::EnsureFont(World& world) {
   if (!settings.fontPath.empty()) {
     candidates.push_back(settings.fontPath);
   } else {
-    candidates.push_back((world.assets().Root() / "fonts" / Font::kFileName).string());
+    candidates.push_back((Assets::Of(world).Root() / "fonts" / Font::kFileName).string());
     candidates.push_back(Font::kSystemPath);
   }
   std::string tried;

@@ -7,7 +7,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 

@@ -1,12 +1,12 @@
 // Registration of the render component types (renderers, camera, light, effects) with their
-// scene-data fields. Depends on: scene/Registry.
+// scene-data fields. Depends on: core/Registry.
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/render/Camera.h"
 #include "engine/render/Effects.h"
 #include "engine/render/FollowCamera.h"
 #include "engine/render/Light.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 template <>
 struct eng::EnumNames<eng::PrimitiveMesh> {

@@ -1,9 +1,7 @@
 #include "engine/scene/SceneLoader.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/core/Log.h"
+#include "engine/core/SceneAccess.h"
 #include "engine/scene/SceneManager.h"
 
 namespace eng {
@@ -32,7 +30,6 @@ class BuildContext final : public FieldContext {
     deferred.push_back(
         {path, objectPath + (FieldPath().empty() ? "" : ": " + FieldPath()), std::move(apply)});
   }
-  Assets& GetAssets() override { return world.assets(); }
   World& GetWorld() override { return world; }
 
   std::string FieldPath() const {
@@ -113,14 +110,14 @@ Object* PlaceObject(BuildContext& ctx, const json& j, const std::string& name, O
       std::string error;
       if (!j["template"].is_string())
         ctx.Error("expected a template name");
-      else if (!(t = ctx.GetAssets().Load<Template>(j["template"].get<std::string>(), error)))
+      else if (!(t = Assets::Of(ctx.world).Load<Template>(j["template"].get<std::string>(), error)))
         ctx.Error("template \"" + j["template"].get<std::string>() + "\": " + error);
     }
     if (!t) return nullptr;
-    o = ctx.world.CloneDormant(*t->Prototype());
+    o = SceneAccess::CloneDormant(ctx.world, *t->Prototype());
     o->name = name;
   } else {
-    o = ctx.world.CreateDormantObject(name);
+    o = SceneAccess::CreateDormantObject(ctx.world, name);
   }
   if (parent) {
     o->SetParent(parent, false);
@@ -132,7 +129,7 @@ Object* PlaceObject(BuildContext& ctx, const json& j, const std::string& name, O
 
 // The entry's own tag, layer, active flag and local transform, over a template's.
 void ApplyObjectFields(BuildContext& ctx, const json& j, Object& o) {
-  const ProjectSettings& project = ctx.world.scenes().Project();
+  const ProjectSettings& project = SceneManager::Of(ctx.world).Project();
   auto field = [&](const char* key, auto&& fn) {
     if (!j.contains(key)) return;
     FieldScope scope(ctx, key);
@@ -263,28 +260,11 @@ std::optional<std::vector<Object*>> SceneLoader::Build(World& world, const json&
     d.apply(*target);
   }
   if (!ctx.firstError.empty()) {
-    for (Object* r : ctx.roots) world.DiscardDormant(r);
+    for (Object* r : ctx.roots) SceneAccess::DiscardDormant(world, r);
     error = ctx.firstError;
     return std::nullopt;
   }
   return ctx.roots;
-}
-
-std::optional<json> SceneLoader::ReadJson(const std::filesystem::path& path, const std::string& label,
-                                          std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = label + ": cannot be read";
-    return std::nullopt;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  try {
-    return json::parse(ss.str());
-  } catch (const json::parse_error& e) {
-    error = label + ": not valid JSON: " + e.what();
-    return std::nullopt;
-  }
 }
 
 // ---- templates ----------------------------------------------------------------------------
@@ -304,7 +284,7 @@ void RegisterTemplateLoader(Assets& assets) {
   assets.RegisterLoader<Template>(
       [templates](Assets& a, const std::string& name, std::string& error) -> std::shared_ptr<Template> {
         std::string label = "templates/" + name + ".json";
-        auto j = SceneLoader::ReadJson(a.Root() / "templates" / (name + ".json"), label, error);
+        auto j = ReadJsonFile(a.Root() / "templates" / (name + ".json"), label, error);
         if (!j) return nullptr;
         auto roots = SceneLoader::Build(a.GetWorld(), json::array({*j}), label, error);
         if (!roots) return nullptr;
@@ -316,7 +296,7 @@ void RegisterTemplateLoader(Assets& assets) {
   assets.AddShutdownHook([templates, &assets] {
     for (auto& w : *templates)
       if (auto t = w.lock()) {
-        if (t->prototype) assets.GetWorld().DiscardDormant(t->prototype);
+        if (t->prototype) SceneAccess::DiscardDormant(assets.GetWorld(), t->prototype);
         t->prototype = nullptr;
       }
   });

@@ -3,7 +3,7 @@
 // nothing goes live (no callbacks) until the caller activates the result, so a file with an
 // error leaves the running game untouched. Errors name the file, the object path and the
 // field. Also: templates (a single object tree kept dormant and copied by Instantiate).
-// Depends on: core, scene/Registry, scene/Assets, nlohmann-json.
+// Depends on: core (World, Registry, SceneAccess), assets, nlohmann-json.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 
 namespace eng {
 
@@ -26,9 +26,6 @@ class SceneLoader {
   // built and sets `error` to "<file>: <object path>: <field>: <problem>".
   static std::optional<std::vector<Object*>> Build(World& world, const nlohmann::json& objects,
                                                    const std::string& fileLabel, std::string& error);
-  // Reads and parses a JSON file; the error names the file.
-  static std::optional<nlohmann::json> ReadJson(const std::filesystem::path& path, const std::string& label,
-                                                std::string& error);
 };
 
 // A template: one object tree kept dormant in its World and copied by Instantiate.

@@ -1,6 +1,8 @@
 #include "engine/scene/SceneManager.h"
 
+#include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneAccess.h"
 #include "engine/scene/SceneLoader.h"
 
 namespace eng {
@@ -29,7 +31,7 @@ namespace {
 ProjectSettings LoadProject(const std::filesystem::path& assetsDir) {
   ProjectSettings p;
   std::string error;
-  auto j = SceneLoader::ReadJson(assetsDir / "project.json", (assetsDir / "project.json").string(), error);
+  auto j = ReadJsonFile(assetsDir / "project.json", (assetsDir / "project.json").string(), error);
   if (!j) {
     Log::Error(error + "; using default project settings");
     return p;
@@ -82,10 +84,25 @@ ProjectSettings LoadProject(const std::filesystem::path& assetsDir) {
   return p;
 }
 
+class SceneManagerHolder : public WorldSystem {
+ public:
+  explicit SceneManagerHolder(World& world) : manager(world) {}
+  void Flush() override { manager.Flush(); }
+  SceneManager manager;
+};
+
 }  // namespace
 
-SceneManager::SceneManager(World& inWorld) : world(inWorld), project(LoadProject(inWorld.config().assetsDir)) {
-  RegisterTemplateLoader(world.assets());
+SceneManager& SceneManager::Install(World& world) {
+  if (auto* holder = world.GetSystem<SceneManagerHolder>()) return holder->manager;
+  return world.AddSystem<SceneManagerHolder>(world)->manager;
+}
+
+SceneManager& SceneManager::Of(World& world) { return Install(world); }
+
+SceneManager::SceneManager(World& inWorld)
+    : world(inWorld), assetsDir(Assets::Of(inWorld).Root()), project(LoadProject(assetsDir)) {
+  RegisterTemplateLoader(Assets::Of(world));
 }
 
 int SceneManager::BuildIndexOf(std::string_view name) const {
@@ -102,7 +119,7 @@ std::string SceneManager::NameOf(int buildIndex) const {
 bool SceneManager::LoadPath(const std::filesystem::path& file, const std::string& label, std::string sceneName,
                             int index) {
   std::string error;
-  auto j = SceneLoader::ReadJson(file, label, error);
+  auto j = ReadJsonFile(file, label, error);
   std::optional<std::vector<Object*>> roots;
   if (j) {
     if (!j->is_object() || !j->contains("objects"))
@@ -116,9 +133,9 @@ bool SceneManager::LoadPath(const std::filesystem::path& file, const std::string
     return false;
   }
   lastError.clear();
-  world.UnloadSceneObjects();
-  Scene* scene = world.NewScene(sceneName, index);
-  world.Activate(*roots, scene);
+  SceneAccess::UnloadSceneObjects(world);
+  Scene* scene = SceneAccess::NewScene(world, sceneName, index);
+  SceneAccess::Activate(world, *roots, scene);
   world.ForEachSystem([&](WorldSystem& s) { s.SceneLoaded(*scene); });
   if (sceneLoaded.HasListeners()) sceneLoaded.Invoke(*scene, LoadSceneMode::Single);
   return true;
@@ -132,7 +149,7 @@ bool SceneManager::LoadSceneNow(std::string_view name) {
     return false;
   }
   std::string label = "scenes/" + std::string(name) + ".json";
-  return LoadPath(world.config().assetsDir / label, label, std::string(name), index);
+  return LoadPath(assetsDir / label, label, std::string(name), index);
 }
 
 bool SceneManager::LoadSceneNow(int buildIndex) {
@@ -166,7 +183,7 @@ void SceneManager::LoadScene(int buildIndex) {
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
   auto op = std::make_shared<AsyncOperation>();
-  Enqueue(std::string(name), op, world.time().frameCount + 1);
+  Enqueue(std::string(name), op, world.time().frameCount() + 1);
   return op;
 }
 
@@ -183,7 +200,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
 
 void SceneManager::Flush() {
   if (pending.empty()) return;
-  uint64_t frame = world.time().frameCount;
+  uint64_t frame = world.time().frameCount();
   // The first due request loads; requests made during that load wait for a later flush.
   for (size_t i = 0; i < pending.size(); ++i) {
     if (pending[i].notBeforeFrame > frame) {

@@ -2,10 +2,12 @@
 // index (synchronously at the frame's flush, or asynchronously over the next frame), the
 // active scene's name and index, and the scene-loaded notification. A scene whose file has an
 // error does not load: the error names the file, object path and field, and the running
-// scene stays. Also holds the project settings (tags, layers, fixed step).
-// Depends on: core, scene/SceneLoader.
+// scene stays. Also holds the project settings (tags, layers, fixed step), which the engine's
+// assembly hands to the systems that need them (physics layers, the fixed step).
+// Depends on: core (World, SceneAccess), assets, scene/SceneLoader.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +36,12 @@ struct ProjectSettings {
 class SceneManager {
  public:
   explicit SceneManager(World& world);
+  SceneManager(const SceneManager&) = delete;
+  SceneManager& operator=(const SceneManager&) = delete;
+
+  // The World's scene manager, added on first use (eng::CreateWorld adds it up front).
+  static SceneManager& Of(World& world);
+  static SceneManager& Install(World& world);
 
   const ProjectSettings& Project() const { return project; }
   int SceneCountInBuild() const { return static_cast<int>(project.buildOrder.size()); }
@@ -61,6 +69,7 @@ class SceneManager {
   // Raised after the new scene's OnCreate/OnEnable calls.
   Event<const Scene&, LoadSceneMode> sceneLoaded;
 
+  // Completes due load requests; the World calls it after its own flush.
   void Flush();
 
  private:
@@ -74,6 +83,7 @@ class SceneManager {
   void Enqueue(std::string name, std::shared_ptr<AsyncOperation> op, uint64_t notBeforeFrame);
 
   World& world;
+  std::filesystem::path assetsDir;
   ProjectSettings project;
   std::vector<Request> pending;
   std::string lastError;

@@ -32,7 +32,7 @@ constexpr const char* kNetworkName = "Desktop";
 // Each network rolls its own fill from a stream seeded from the World's seed: repeatable, and
 // the game's random sequence does not depend on how many ads were loaded.
 Random FillRandom(World& world, uint64_t salt) {
-  return Random(world.config().seed * 0x9E3779B97F4A7C15ull + salt);
+  return Random(world.Seed() * 0x9E3779B97F4A7C15ull + salt);
 }
 
 bool Filled(Random& rng, float fill) {

@@ -150,7 +150,7 @@ size_t TweenSystem::ActiveCount() const {
 // ---- the pass -------------------------------------------------------------------------------
 
 void TweenSystem::Update(float deltaTime) {
-  const float unscaled = world.time().unscaledDeltaTime;
+  const float unscaled = world.time().unscaledDeltaTime();
   // Tweens started by callbacks during the pass begin at the next frame.
   const size_t n = active.size();
   for (size_t i = 0; i < n; ++i) {

@@ -2,7 +2,7 @@
 // only fillAmount of itself (progress bars, radial timers), cut horizontally from the left,
 // vertically from the bottom, or clockwise from the top. raycastTarget decides whether the
 // frontend's hit-test stops at it. The texture is an asset name the renderer resolves later.
-// Depends on: core (Object, Math), scene/Registry (enum names for scene data).
+// Depends on: core (Object, Math), core/Registry (enum names for scene data).
 #pragma once
 
 #include <iterator>
@@ -10,7 +10,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 

@@ -8,13 +8,13 @@
 // each problem is a scene error naming the file, object path and field. The target is held
 // by handle, so a call whose component has since been destroyed is skipped, never made on a
 // dead object. Instantiate remaps targets and object arguments inside the copied tree.
-// Depends on: core (Object, Ref), scene/Registry.
+// Depends on: core (Object, Ref), core/Registry.
 #pragma once
 
 #include <string>
 
 #include "engine/core/Object.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 

@@ -1,7 +1,7 @@
 // Text: a label. On a canvas it fills its UIRect, aligned inside it; with worldSpace set it
 // floats in the 3D world at its object's position (timers and prices above houses), facing
 // the camera, and ignores any canvas layout. The renderer reads this; nothing here draws.
-// Depends on: core (Object, Math), scene/Registry (enum names for scene data).
+// Depends on: core (Object, Math), core/Registry (enum names for scene data).
 #pragma once
 
 #include <iterator>
@@ -9,7 +9,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 

@@ -1,7 +1,7 @@
 // Registration of the UI component types: field names are the scene-data names.
 #include "engine/ui/UiComponents.h"
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 

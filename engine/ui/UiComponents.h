@@ -1,6 +1,6 @@
 // The UI module's public entry: the 2D UI model the renderer draws and the frontend
 // hit-tests (Canvas, UIRect, Text, Image, Button with PersistentCall), and its registration.
-// Nothing here draws. Depends on: core, scene/Registry.
+// Nothing here draws. Depends on: core, core/Registry.
 #pragma once
 
 #include "engine/ui/Button.h"

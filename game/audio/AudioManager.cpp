@@ -25,8 +25,8 @@ void AudioManager::OnCreate() {
   run->musicSource->loop = true;
   run->musicSource->playOnEnable = true;
 
-  float musicVolume = world().prefs().GetFloat(prefkeys::kMusicVolume, bgMusicVolume);
-  float soundVolume = world().prefs().GetFloat(prefkeys::kSoundVolume, prefkeys::kSoundVolumeDefault);
+  float musicVolume = eng::Prefs::Of(world()).GetFloat(prefkeys::kMusicVolume, bgMusicVolume);
+  float soundVolume = eng::Prefs::Of(world()).GetFloat(prefkeys::kSoundVolume, prefkeys::kSoundVolumeDefault);
 
   run->sfxSource = AddComponent<eng::AudioSource>();
 
@@ -35,11 +35,11 @@ void AudioManager::OnCreate() {
 }
 
 void AudioManager::OnEnable() {
-  if (run->isInstance) world().scenes().sceneLoaded.Add(this, &AudioManager::OnSceneLoaded);
+  if (run->isInstance) eng::SceneManager::Of(world()).sceneLoaded.Add(this, &AudioManager::OnSceneLoaded);
 }
 
 void AudioManager::OnDisable() {
-  world().scenes().sceneLoaded.Remove(this, &AudioManager::OnSceneLoaded);
+  eng::SceneManager::Of(world()).sceneLoaded.Remove(this, &AudioManager::OnSceneLoaded);
 }
 
 void AudioManager::OnSceneLoaded(const eng::Scene& scene, eng::LoadSceneMode) {
@@ -55,7 +55,7 @@ void AudioManager::Play(const std::string& soundName, float volume) {
 }
 
 bool AudioManager::FadeStep(float& elapsed, float start, float target) {
-  elapsed += world().time().unscaledDeltaTime;
+  elapsed += world().time().unscaledDeltaTime();
   float t = std::clamp(elapsed / fadeDuration, 0.0f, 1.0f);
   if (run->musicSource) run->musicSource->volume = start + (target - start) * t;
   return elapsed >= fadeDuration;

@@ -11,8 +11,8 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Object.h"
+#include "engine/core/Registry.h"
 #include "engine/core/RunState.h"
-#include "engine/scene/Registry.h"
 #include "engine/scene/SceneManager.h"
 
 struct SoundData {

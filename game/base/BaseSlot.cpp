@@ -2,7 +2,7 @@
 #include "game/base/BaseSlot.h"
 
 #include "engine/core/World.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/base/BaseSlotTrigger.h"  // complete type for the trigger field
 #include "game/economy/CoinGenerator.h"
 

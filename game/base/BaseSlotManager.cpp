@@ -2,7 +2,7 @@
 #include "game/base/BaseSlotManager.h"
 
 #include "engine/core/World.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/base/BaseSlot.h"
 
 void BaseSlotManager::OnCreate() {

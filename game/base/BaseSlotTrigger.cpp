@@ -2,7 +2,7 @@
 #include "game/base/BaseSlotTrigger.h"
 
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/Text.h"
 #include "game/base/BaseSlot.h"
 #include "game/economy/CoinGenerator.h"

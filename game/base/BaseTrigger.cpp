@@ -3,7 +3,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/economy/CoinGenerator.h"
 
 void BaseTrigger::OnTriggerEnter(eng::Collider& other) {

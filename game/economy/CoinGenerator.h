@@ -3,7 +3,7 @@
 // collect and, with the sale price, on a sale. Also carries the steal-back cycle: a taken
 // worker is picked up onto the player's carry point, put down in a claimed slot, or dropped
 // back where it was picked up.
-// Depends on: engine core, physics, ui/Text, scene/Registry; game/base/BaseSlot(Trigger),
+// Depends on: engine core, physics, ui/Text, core/Registry; game/base/BaseSlot(Trigger),
 // economy/CoinManager, audio/AudioManager, hud/UIManager (in the .cpp).
 #pragma once
 
@@ -11,9 +11,9 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Routine.h"
 #include "engine/core/RunState.h"
-#include "engine/scene/Registry.h"
 
 namespace eng {
 class Text;

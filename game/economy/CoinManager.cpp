@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/core/Registry.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void CoinManager::OnCreate() {
   }
   Instance = this;
   world().DontDestroyOnLoad(&object());
-  run->coins = world().prefs().GetInt(CoinsKey, initialCoins);
+  run->coins = eng::Prefs::Of(world()).GetInt(CoinsKey, initialCoins);
   if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(run->coins);
 }
 
@@ -43,8 +43,8 @@ bool CoinManager::TrySpendCoins(int amount) {
 }
 
 void CoinManager::SaveCoins() {
-  world().prefs().SetInt(CoinsKey, run->coins);
-  world().prefs().Save();
+  eng::Prefs::Of(world()).SetInt(CoinsKey, run->coins);
+  eng::Prefs::Of(world()).Save();
 }
 
 void CoinManager::Register() {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/economy/CoinManager.h"
 
 void CoinUI::OnEnable() {

@@ -2,7 +2,7 @@
 #include "game/economy/WorkerTriggerUI.h"
 
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/economy/CoinGenerator.h"
 #include "game/hud/UIManager.h"
 #include "game/player/AttackSimpleAddon.h"

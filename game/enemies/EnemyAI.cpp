@@ -1,6 +1,6 @@
 // EnemyAI: patrol, chase, timed attacks, cool-down and the bat knock-out of the melee enemy.
 // Depends on: engine core, physics, nav, anim, audio, render/Effects, tween, device,
-// scene/Registry; game/enemies/EnemyCommon.
+// core/Registry; game/enemies/EnemyCommon.
 #include "game/enemies/EnemyAI.h"
 
 #include <algorithm>
@@ -77,7 +77,7 @@ void EnemyAI::OnUpdate() {
   if (run->isStunned) return;
   eng::Object* target = player.Get();
   if (!target) return;  // the player left the scene
-  const float dt = world().time().deltaTime;
+  const float dt = world().time().deltaTime();
   const eng::Vec3 playerPos = target->transform().Position();
   const float d = eng::Vec3::Distance(transform().Position(), playerPos);
 
@@ -125,7 +125,7 @@ void EnemyAI::Patrol() {
   SetMoveBools(enemy::Gait::Walking);  // also while standing at a reached point
   if (!a->PathPending() && a->HasPath() && a->PathStatus() != eng::NavMeshPathStatus::PathInvalid) {
     if (a->RemainingDistance() <= a->stoppingDistance) {
-      run->patrolTimer += world().time().deltaTime;
+      run->patrolTimer += world().time().deltaTime();
       if (run->patrolTimer >= patrolWaitTime) {
         GoToNextPatrolPoint();
         run->patrolTimer = 0;
@@ -201,7 +201,7 @@ void EnemyAI::StopChase() {
 }
 
 void EnemyAI::FaceTarget(eng::Vec3 target) {
-  enemy::FaceTarget(transform(), target, world().time().deltaTime);
+  enemy::FaceTarget(transform(), target, world().time().deltaTime());
 }
 
 // ---- knock-out ----------------------------------------------------------------------------

@@ -8,16 +8,16 @@
 // is checked at creation and on the first frame: a missing one is logged once and the
 // component switches itself off. `Die`, `slap`, `Blood` and the root capsule are optional.
 // Depends on: engine core, physics, nav, anim, audio, render/Effects, tween, device,
-// scene/Registry; game/enemies/EnemyCommon.
+// core/Registry; game/enemies/EnemyCommon.
 #pragma once
 
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Routine.h"
 #include "engine/core/RunState.h"
-#include "engine/scene/Registry.h"
 #include "game/enemies/EnemyCommon.h"
 
 namespace eng {

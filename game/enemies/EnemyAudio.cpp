@@ -1,8 +1,8 @@
 // EnemyAudio: the death sound, played by name through the shared sound player.
-// Depends on: engine scene/Registry; game/audio/AudioManager.
+// Depends on: engine core/Registry; game/audio/AudioManager.
 #include "game/enemies/EnemyAudio.h"
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/audio/AudioManager.h"
 
 void EnemyAudio::PlayDieSound() {

@@ -1,5 +1,5 @@
 // EnemyAudio: lets an enemy's animation play its death sound through the shared sound player.
-// An animation event named "PlayDieSound" calls it. Depends on: engine core, scene/Registry;
+// An animation event named "PlayDieSound" calls it. Depends on: engine core, core/Registry;
 // game/audio/AudioManager (in the .cpp).
 #pragma once
 

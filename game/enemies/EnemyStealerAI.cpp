@@ -1,6 +1,6 @@
 // EnemyStealerAI: the stealer's state machine (patrol, steal, carry, chase, attack) and its
 // timed routines (attack, steal message, knock-out).
-// Depends on: engine core, anim, audio, nav, physics, render/Effects, tween, scene/Registry;
+// Depends on: engine core, anim, audio, nav, physics, render/Effects, tween, core/Registry;
 // game/economy/CoinGenerator, base/BaseSlot, audio/AudioManager, hud/UIManager,
 // enemies/EnemyCommon.
 #include "game/enemies/EnemyStealerAI.h"
@@ -82,7 +82,7 @@ bool EnemyStealerAI::RequiredReferencesPresent() {
 
 void EnemyStealerAI::OnUpdate() {
   if (run->misconfigured || run->isStunned) return;
-  const float dt = world().time().deltaTime;
+  const float dt = world().time().deltaTime();
   ForgetVanishedLoad();
   const eng::Vec3 position = transform().Position();
   if (eng::Object* target = player.Get())
@@ -174,7 +174,7 @@ void EnemyStealerAI::Patrol() {
   if (!nav->PathPending() && nav->HasPath() && nav->PathStatus() != eng::NavMeshPathStatus::PathInvalid) {
     if (nav->RemainingDistance() <= nav->stoppingDistance) {
       SetMoveBools(enemy::Gait::Standing);
-      run->waitTimer += world().time().deltaTime;
+      run->waitTimer += world().time().deltaTime();
       if (run->waitTimer >= waitAtPoint) {
         GoToNextPoint();
         run->waitTimer = 0;
@@ -222,7 +222,7 @@ void EnemyStealerAI::StartChasingPlayer() {
 }
 
 void EnemyStealerAI::FaceTarget(eng::Vec3 target) {
-  enemy::FaceTarget(transform(), target, world().time().deltaTime);
+  enemy::FaceTarget(transform(), target, world().time().deltaTime());
 }
 
 // ---- attack ---------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // Normal placed worker that enters its trigger, carries it on its head to its own base and
 // sets it down there as an Enemy worker; it chases and strikes a player who comes close, and
 // a blow of the player's bat knocks it out for a while (dropping what it carries).
-// Depends on: engine core, physics, nav, anim, audio, render/Effects, tween, scene/Registry;
+// Depends on: engine core, physics, nav, anim, audio, render/Effects, tween, core/Registry;
 // game/economy/CoinGenerator, base/BaseSlot, audio/AudioManager, hud/UIManager,
 // enemies/EnemyCommon.
 #pragma once
@@ -13,9 +13,9 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Routine.h"
 #include "engine/core/RunState.h"
-#include "engine/scene/Registry.h"
 #include "game/enemies/EnemyCommon.h"
 
 namespace eng {

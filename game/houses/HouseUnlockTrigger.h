@@ -5,16 +5,16 @@
 // stealer home. The lock objects are visible exactly while the house is locked. Nothing is
 // stored: every scene load starts from the kind's starting state.
 // Depends on: engine core (Object, Routine), physics (Collider), ui (Button, Text),
-// scene/Registry; ads/Ads_Manager, game/enemies/EnemyStealerAI (in the .cpp).
+// core/Registry; ads/Ads_Manager, game/enemies/EnemyStealerAI (in the .cpp).
 #pragma once
 
 #include <iterator>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Routine.h"
 #include "engine/core/RunState.h"
-#include "engine/scene/Registry.h"
 
 namespace eng {
 class Button;

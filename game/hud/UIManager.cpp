@@ -11,7 +11,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -191,7 +191,7 @@ eng::Routine UIManager::PlayAdFiller(float duration, std::function<void()> onCom
   if (eng::Image* image = bar.Get()) image->SetFillAmount(0);
   float t = 0;
   while (t < duration) {
-    t += w->time().deltaTime;
+    t += w->time().deltaTime();
     if (eng::Image* image = bar.Get()) image->SetFillAmount(t / duration);
     co_await eng::NextFrame();
   }
@@ -237,7 +237,7 @@ void UIManager::GrantWatchReward(eng::Ref<WeaponManager> wm, int weaponIndex,
   if (WeaponManager* manager = wm.Get(); manager && weaponIndex >= 0) manager->EquipWeapon(weaponIndex);
   // A negative index names no weapon; storing it would only spoil the stored choice.
   if (weaponIndex >= 0) {
-    eng::Prefs& prefs = world().prefs();
+    eng::Prefs& prefs = eng::Prefs::Of(world());
     prefs.SetInt(prefkeys::kEquippedWeaponIndex, weaponIndex);
     prefs.Save();
   }

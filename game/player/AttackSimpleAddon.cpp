@@ -10,7 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/audio/AudioManager.h"
 #include "game/economy/CoinGenerator.h"
 #include "game/player/IDamageable.h"
@@ -97,7 +97,7 @@ void AttackSimpleAddon::HoldRagdoll() {
 }
 
 void AttackSimpleAddon::OnUpdate() {
-  double now = world().time().time;
+  double now = world().time().time();
   // A press during the cooldown is ignored and does not extend it.
   if (now < run->nextReadyTime) return;
   if (!eng::Input::Of(world()).GetKeyDown(attackKey)) return;
@@ -170,7 +170,7 @@ eng::Routine AttackSimpleAddon::Knockback(eng::Vec3 landingPoint, float duration
   // The player passes through the scene during the arc.
   if (capsule) capsule->SetEnabled(false);
   while (elapsed < duration) {
-    elapsed += world().time().deltaTime;
+    elapsed += world().time().deltaTime();
     float t = elapsed / duration;
     // The sine takes t unclamped: on a last step past 1 the player dips just below the
     // landing point for one frame before landing exactly.

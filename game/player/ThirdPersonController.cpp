@@ -6,11 +6,11 @@
 #include <limits>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Registry.h"
 #include "engine/core/World.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "engine/scene/Registry.h"
 #include "game/player/ThirdPersonInputs.h"
 
 namespace {
@@ -87,7 +87,7 @@ void ThirdPersonController::OnLateUpdate() {
 }
 
 void ThirdPersonController::JumpAndGravity() {
-  float dt = world().time().deltaTime;
+  float dt = world().time().deltaTime();
   if (Grounded) {
     run->_fallTimeoutDelta = FallTimeout;
     if (run->_hasAnimator) {
@@ -126,7 +126,7 @@ void ThirdPersonController::GroundedCheck() {
 
 void ThirdPersonController::Move() {
   if (!run->_controller || !run->_input) return;
-  float dt = world().time().deltaTime;
+  float dt = world().time().deltaTime();
   eng::Vec2 move = run->_input->move;
   bool hasMove = move.SqrLength() >= 1e-10f;
 
@@ -210,14 +210,14 @@ void ThirdPersonController::OnFootstep(float clipWeight) {
   if (!clip) return;
   eng::Vec3 feet =
       run->_controller ? transform().TransformPoint(run->_controller->center) : transform().Position();
-  world().audio().PlayClipAtPoint(clip, feet, FootstepAudioVolume);
+  eng::AudioSystem::Of(world()).PlayClipAtPoint(clip, feet, FootstepAudioVolume);
 }
 
 void ThirdPersonController::OnLand(float clipWeight) {
   if (clipWeight <= 0.5f || !LandingAudioClip) return;
   eng::Vec3 feet =
       run->_controller ? transform().TransformPoint(run->_controller->center) : transform().Position();
-  world().audio().PlayClipAtPoint(LandingAudioClip, feet, FootstepAudioVolume);
+  eng::AudioSystem::Of(world()).PlayClipAtPoint(LandingAudioClip, feet, FootstepAudioVolume);
 }
 
 void ThirdPersonController::Register() {

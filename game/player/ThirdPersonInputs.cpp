@@ -2,7 +2,7 @@
 #include "game/player/ThirdPersonInputs.h"
 
 #include "engine/input/Input.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/player/EventManager.h"
 
 void ThirdPersonInputs::OnUpdate() {

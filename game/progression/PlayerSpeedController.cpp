@@ -5,14 +5,14 @@
 
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/hud/UIManager.h"
 #include "game/player/ThirdPersonController.h"
 #include "game/progression/SpeedUpgradePanel.h"
 
 void PlayerSpeedController::OnCreate() {
   Instance = this;
-  currentSpeed = world().prefs().GetFloat(SPEED_KEY, currentSpeed);
+  currentSpeed = eng::Prefs::Of(world()).GetFloat(SPEED_KEY, currentSpeed);
   // The HUD reads the speed on its own first frame.
   ApplySpeed();
 }
@@ -32,7 +32,7 @@ void PlayerSpeedController::ResetSpeed() {
 }
 
 void PlayerSpeedController::StoreAndShow() {
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   prefs.SetFloat(SPEED_KEY, currentSpeed);
   prefs.Save();
   ApplySpeed();

@@ -1,7 +1,7 @@
 // PlayerSpeedController: the play scene's walking speed, bought with coins and kept between
 // runs. Loads the stored speed at creation and writes it into the player's movement
 // controller; raises it (up to a cap) when an upgrade is bought and tells the HUD.
-// Depends on: engine core, prefs, scene/Registry; game/PrefKeys, player/ThirdPersonController,
+// Depends on: engine core, prefs, core/Registry; game/PrefKeys, player/ThirdPersonController,
 // hud/UIManager, progression/SpeedUpgradePanel (in the .cpp).
 #pragma once
 

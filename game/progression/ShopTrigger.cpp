@@ -2,7 +2,7 @@
 #include "game/progression/ShopTrigger.h"
 
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 void ShopTrigger::OnTriggerEnter(eng::Collider& other) {
   if (!other.object().CompareTag("Player")) return;

@@ -1,6 +1,6 @@
 // ShopTrigger: the speed shop's trigger zone; the player walking in opens the shop panel.
 // Nothing here closes it: that is the panel's own close control.
-// Depends on: engine core, physics (Collider), scene/Registry.
+// Depends on: engine core, physics (Collider), core/Registry.
 #pragma once
 
 #include "engine/core/Object.h"

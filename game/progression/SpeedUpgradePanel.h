@@ -2,14 +2,14 @@
 // walking speed, slot j (j >= 1) j times a larger one, each capped at the controller's
 // maximum; every purchase raises every slot's price. Prices live only in the panel: each
 // scene load starts them from the scene's values.
-// Depends on: engine core, ui (Button, Text), log, scene/Registry; game/economy/CoinManager,
+// Depends on: engine core, ui (Button, Text), log, core/Registry; game/economy/CoinManager,
 // progression/PlayerSpeedController (in the .cpp).
 #pragma once
 
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 class Button;

@@ -2,7 +2,7 @@
 #include "game/weapons/RewardableObject.h"
 
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/hud/UIManager.h"
 #include "game/weapons/WeaponManager.h"
 

@@ -1,7 +1,7 @@
 // RewardableObject: a weapon pickup standing in the play scene on a trigger collider. While
 // the player stands in it the HUD offers its watch-ad button for the pickup's weapon; after a
 // watched video the HUD equips the weapon, stores its index and consumes the pickup.
-// Depends on: engine core, physics (Collider), scene/Registry; game/hud/UIManager,
+// Depends on: engine core, physics (Collider), core/Registry; game/hud/UIManager,
 // weapons/WeaponManager (in the .cpp).
 #pragma once
 

@@ -4,7 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/PrefKeys.h"
 #include "game/player/AttackSimpleAddon.h"
 
@@ -12,7 +12,7 @@ void WeaponManager::OnCreate() {
   run->attackAddon = GetComponent<AttackSimpleAddon>();
   // A weapon won in an earlier run stays won. The key is only ever written by the reward
   // grants; an absent or out-of-range value leaves the scene's own choice.
-  eng::Prefs& prefs = world().prefs();
+  eng::Prefs& prefs = eng::Prefs::Of(world());
   if (!prefs.HasKey(prefkeys::kEquippedWeaponIndex)) return;
   int stored = prefs.GetInt(prefkeys::kEquippedWeaponIndex, -1);
   if (stored >= 0 && stored < static_cast<int>(weapons.size())) EquipWeapon(stored);

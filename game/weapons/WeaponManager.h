@@ -2,7 +2,7 @@
 // shows its model, hides the others and hands its trigger collider to the attack add-on.
 // When the play scene starts it equips the weapon stored under "EquippedWeaponIndex" if that
 // index names one of its weapons; otherwise scene data decides what the player holds.
-// Depends on: engine core, physics (Collider), prefs, scene/Registry; game/PrefKeys,
+// Depends on: engine core, physics (Collider), prefs, core/Registry; game/PrefKeys,
 // player/AttackSimpleAddon (in the .cpp).
 #pragma once
 

@@ -4,8 +4,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/core/Registry.h"
 #include "engine/core/WorldResets.h"
-#include "engine/scene/Registry.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/base/BaseSlot.h"
 #include "game/workers/StraightLooper.h"

@@ -1,7 +1,7 @@
 #include "game/workers/DestinationNotifier.h"
 
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/workers/StraightLooper.h"
 
 void DestinationNotifier::OnTriggerEnter(eng::Collider& other) {

@@ -4,7 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/workers/AIManager.h"
 #include "game/workers/DestinationNotifier.h"
 

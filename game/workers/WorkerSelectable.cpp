@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/audio/AudioManager.h"
 #include "game/base/BaseSlot.h"

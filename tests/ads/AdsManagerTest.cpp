@@ -38,7 +38,7 @@ class Granter : public eng::Component {
   void Grant() {
     ++grants;
     grantThread = std::this_thread::get_id();
-    grantFrame = world().time().frameCount;
+    grantFrame = world().time().frameCount();
     grantTimeScale = world().time().timeScale;
   }
   int grants = 0;
@@ -152,7 +152,7 @@ TEST_F(AdsManager, ConsentDeclaredIsThePlayersStoredAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start(Json::object(), [&] {
-      if (c.stored >= 0) world->prefs().SetInt("ConsentAd", c.stored);
+      if (c.stored >= 0) eng::Prefs::Of(*world).SetInt("ConsentAd", c.stored);
     });
     Frames();
     ASSERT_TRUE(ads->mediation.consent.has_value());
@@ -171,7 +171,7 @@ TEST_F(AdsManager, ConsentGivenDuringTheRunIsDeclaredBeforeTheNextLoadAndShow) {
     it = std::find_if(it, calls.rend(), [](const auto& c) { return c.name == "SetHasUserConsent"; });
     return it == calls.rend() ? "none" : it->arg;
   };
-  world->prefs().SetInt("ConsentAd", 1);  // the consent panel's Accept
+  eng::Prefs::Of(*world).SetInt("ConsentAd", 1);  // the consent panel's Accept
   Request();
   ASSERT_EQ(MediationCalls("ShowRewardedAd"), 1);
   EXPECT_EQ(consentBefore("ShowRewardedAd"), "true");
@@ -307,7 +307,7 @@ TEST_F(AdsManager, OneGrantPerEarnedRewardOnTheMainThreadAtTheNextFrame) {
   });
   sdk.join();
   EXPECT_EQ(granter->grants, 0) << "nothing before the next frame";
-  uint64_t frame = world->time().frameCount;
+  uint64_t frame = world->time().frameCount();
   Frames();
   EXPECT_EQ(granter->grants, 1);
   EXPECT_EQ(granter->grantThread, std::this_thread::get_id());
@@ -400,18 +400,18 @@ TEST_F(AdsManager, DisplayFailureClickAndDismissal) {
   ads->mediation.CompleteLoad();
   Frames();
   Request();
-  world->audio().SetPaused(true);
+  eng::AudioSystem::Of(*world).SetPaused(true);
   ads->mediation.Click();
   Frames();
   EXPECT_TRUE(Logged("Rewarded ad clicked"));
-  EXPECT_FALSE(world->audio().IsPaused());
+  EXPECT_FALSE(eng::AudioSystem::Of(*world).IsPaused());
   // Closed without the reward: no grant, a new load.
-  world->audio().SetPaused(true);
+  eng::AudioSystem::Of(*world).SetPaused(true);
   loads = MediationCalls("LoadRewardedAd");
   ads->mediation.Hide();
   Frames();
   EXPECT_TRUE(Logged("Rewarded ad dismissed"));
-  EXPECT_FALSE(world->audio().IsPaused());
+  EXPECT_FALSE(eng::AudioSystem::Of(*world).IsPaused());
   EXPECT_EQ(MediationCalls("LoadRewardedAd"), loads + 1);
   EXPECT_EQ(granter->grants, 0);
 }
@@ -425,12 +425,12 @@ TEST_F(AdsManager, FailedLoadsRetryAfterGrowingDelaysResetByALoad) {
   // within `limit`).
   auto failAndWait = [&](double limit) {
     int loads = MediationCalls("LoadRewardedAd");
-    world->audio().SetPaused(true);
+    eng::AudioSystem::Of(*world).SetPaused(true);
     EXPECT_TRUE(ads->mediation.FailLoad("NoFill"));
-    double failedAt = world->time().time;  // the failure is handled at the next frame's start
+    double failedAt = world->time().time();  // the failure is handled at the next frame's start
     Frames();
-    EXPECT_FALSE(world->audio().IsPaused());
-    while (MediationCalls("LoadRewardedAd") == loads && world->time().time - failedAt < limit) Frames();
+    EXPECT_FALSE(eng::AudioSystem::Of(*world).IsPaused());
+    while (MediationCalls("LoadRewardedAd") == loads && world->time().time() - failedAt < limit) Frames();
     if (MediationCalls("LoadRewardedAd") == loads) return -1.0;
     return ads->mediation.calls.Of("LoadRewardedAd").back().time - failedAt;
   };
@@ -579,13 +579,13 @@ TEST_F(AdsManager, InitialisedOfflineHooksNothingUntilRefreshInternetOnline) {
 TEST_F(AdsManager, RegainingFocusUnpausesTheListenerAndLosingItChangesNothing) {
   Start();
   Frames();
-  world->audio().SetPaused(true);
+  eng::AudioSystem::Of(*world).SetPaused(true);
   world->SetFocus(false);
-  EXPECT_TRUE(world->audio().IsPaused());
+  EXPECT_TRUE(eng::AudioSystem::Of(*world).IsPaused());
   world->SetFocus(true);
-  EXPECT_FALSE(world->audio().IsPaused());
+  EXPECT_FALSE(eng::AudioSystem::Of(*world).IsPaused());
   world->SetFocus(true);
-  EXPECT_FALSE(world->audio().IsPaused());
+  EXPECT_FALSE(eng::AudioSystem::Of(*world).IsPaused());
 }
 
 // ---- second network ----------------------------------------------------------------------------

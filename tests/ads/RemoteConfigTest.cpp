@@ -369,7 +369,7 @@ TEST_F(RemoteConfig, MissingAdManagerIsAnErrorNamingTheObjectAndTheFetchGoesAhea
 TEST_F(RemoteConfig, FirstSceneCarriesOnePersistentAdObjectThatFetchesOnce) {
   MakeWorldWithFakes();
   Answer(Json::object());
-  ASSERT_TRUE(world->scenes().LoadSceneNow("Loading"));
+  ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("Loading"));
   FindComponents("/AdsManager");
   ASSERT_NE(remote, nullptr);
   EXPECT_EQ(ads->remoteSetting.Get(), remote);
@@ -381,7 +381,7 @@ TEST_F(RemoteConfig, FirstSceneCarriesOnePersistentAdObjectThatFetchesOnce) {
   EXPECT_TRUE(world->FindByPath("/AdsManager")->IsPersistent());
 
   // Coming back to the first scene: its new ad object removes itself and nothing fetches again.
-  ASSERT_TRUE(world->scenes().LoadSceneNow("Loading"));
+  ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("Loading"));
   Run();
   EXPECT_EQ(world->FindObjectsOfType<RemoteConfigurationSetting>().size(), 1u);
   EXPECT_EQ(fake->FetchCalls(), 1);

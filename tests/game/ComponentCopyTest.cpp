@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
+#include "engine/assets/Assets.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Registry.h"
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
 #include "engine/scene/SceneLoader.h"
 #include "tests/support/TestWorld.h"
 
@@ -60,7 +60,6 @@ class DirectFieldContext : public eng::FieldContext {
     else
       Error("no object " + path);
   }
-  eng::Assets& GetAssets() override { return world.assets(); }
   eng::World& GetWorld() override { return world; }
 
   std::string errors;
@@ -252,7 +251,7 @@ TEST(ComponentCopy, InstantiateCopiesEveryRegisteredFieldOfEveryType) {
     ASSERT_TRUE(original->IsCreated()) << "the subject is live";
 
     const std::unique_ptr<eng::Component> fresh = info.create();
-    TreeSaveContext atSubject(*subject, world->assets());
+    TreeSaveContext atSubject(*subject, eng::Assets::Of(*world));
     Samples samples(*world, *inner, *outside);
     for (const eng::FieldInfo* f : FieldsOf(info)) {
       SCOPED_TRACE(f->name);
@@ -272,7 +271,7 @@ TEST(ComponentCopy, InstantiateCopiesEveryRegisteredFieldOfEveryType) {
     eng::Component* copy = copyObject->GetComponentByTypeName(info.name);
     ASSERT_TRUE(copy);
     EXPECT_FALSE(copy->IsCreated()) << "under an inactive parent the copy is only data";
-    TreeSaveContext atCopy(*copyObject, world->assets());
+    TreeSaveContext atCopy(*copyObject, eng::Assets::Of(*world));
     for (const eng::FieldInfo* f : FieldsOf(info))
       EXPECT_EQ(f->save(copy, atCopy), f->save(original, atSubject)) << "field " << f->name;
   });

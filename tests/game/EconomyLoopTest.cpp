@@ -22,8 +22,8 @@ class EconomyLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     world = test::MakeWorld(dir.Path());
-    ASSERT_TRUE(world->scenes().LoadSceneFile(SKORVA_TEST_FIXTURES "/Economy.json", "PlayGround"))
-        << world->scenes().LastError();
+    ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneFile(SKORVA_TEST_FIXTURES "/Economy.json", "PlayGround"))
+        << eng::SceneManager::Of(*world).LastError();
     player = world->FindByPath("/Player");
     ASSERT_NE(player, nullptr);
   }
@@ -69,7 +69,7 @@ TEST_F(EconomyLoop, BuyWalkPlaceEarnCollectSell) {
   ASSERT_TRUE(Click("/Canvas/BuyButton"));
   EXPECT_EQ(CoinManager::Instance->Coins(), 990);
   EXPECT_EQ(Stored(), 990);
-  EXPECT_EQ(world->audio().StartedSounds().back(), "cash");
+  EXPECT_EQ(eng::AudioSystem::Of(*world).StartedSounds().back(), "cash");
   EXPECT_TRUE(Slot(0)->IsReserved());
   EXPECT_FALSE(Active("/Canvas/BuyButton"));
   EXPECT_EQ(Text("/Canvas/Coins"), "$ 990");

@@ -18,7 +18,7 @@ using namespace eng::services;
 // ---- CallLog ----
 
 void CallLog::Record(eng::World& world, std::string name, std::string arg) {
-  calls.push_back({std::move(name), std::move(arg), world.time().time});
+  calls.push_back({std::move(name), std::move(arg), world.time().time()});
 }
 
 int CallLog::Count(std::string_view name) const {

@@ -1,7 +1,7 @@
 #include "tests/support/Journal.h"
 
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace test {
 

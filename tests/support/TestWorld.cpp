@@ -35,13 +35,13 @@ std::unique_ptr<eng::World> MakeWorld(const std::filesystem::path& dataDir, uint
   eng::WorldConfig cfg;
   cfg.dataDir = dataDir;
   cfg.seed = seed;
-  return std::make_unique<eng::World>(cfg);
+  return eng::CreateWorld(cfg);
 }
 
 bool LoadSceneText(eng::World& world, std::string_view json, const std::string& sceneName) {
   TempDir dir;
   auto file = dir.Write(sceneName + ".json", json);
-  return world.scenes().LoadSceneFile(file, sceneName);
+  return eng::SceneManager::Of(world).LoadSceneFile(file, sceneName);
 }
 
 void WriteExampleSettings(const std::filesystem::path& dataDir) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Engine.h"
 #include "engine/core/World.h"
 
 namespace test {
@@ -26,7 +27,8 @@ class TempDir {
   std::filesystem::path path;
 };
 
-// A World with the game's components registered, the real assets and its own data dir.
+// A World with the game's components registered, the real assets and its own data dir: the
+// same systems as the game's (eng::CreateWorld).
 std::unique_ptr<eng::World> MakeWorld(const std::filesystem::path& dataDir, uint64_t seed = 1);
 
 // Loads a scene from JSON text (a record with an "objects" list) at once.

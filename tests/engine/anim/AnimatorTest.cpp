@@ -9,12 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/Engine.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/support/TestWorld.h"
 
@@ -104,7 +105,7 @@ class Anim : public ::testing::Test {
     dir.Write("animators/Test.json", kTestController);
     eng::WorldConfig config;
     config.assetsDir = dir.Path();
-    world = std::make_unique<eng::World>(config);
+    world = eng::CreateWorld(config);
   }
 
   // An object "Figure" with a probe (the event receiver) and an animator on `controllerName`.
@@ -113,7 +114,7 @@ class Anim : public ::testing::Test {
     probe = o->AddComponent<AnimProbe>();
     auto* a = o->AddComponent<Animator>();
     if (!controllerName.empty()) {
-      a->controller = world->assets().Load<AnimatorController>(controllerName);
+      a->controller = eng::Assets::Of(*world).Load<AnimatorController>(controllerName);
       EXPECT_TRUE(a->controller) << controllerName;
     }
     return a;
@@ -185,7 +186,7 @@ TEST_F(Anim, WithoutAControllerEveryNameIsUnknown) {
   EXPECT_TRUE(log.Contains("no parameter \"Speed\" (no controller)"));
 
   // Assigning one later binds it: default state, default parameters.
-  a->controller = world->assets().Load<AnimatorController>("Test");
+  a->controller = eng::Assets::Of(*world).Load<AnimatorController>("Test");
   EXPECT_EQ(State(a), "Idle");
   EXPECT_EQ(a->GetInteger("Count"), 3);
 }
@@ -430,7 +431,7 @@ TEST_F(Anim, TheSystemAdvancesEnabledAnimatorsOnActiveObjectsByScaledTime) {
     {"name": "Off", "components": [{"type": "Animator", "enabled": false, "controller": "Test"}]},
     {"name": "Asleep", "active": false, "components": [{"type": "Animator", "controller": "Test"}]}
   ]})"))
-      << world->scenes().LastError();
+      << eng::SceneManager::Of(*world).LastError();
   auto* on = world->FindByPath("/On")->GetComponent<Animator>();
   auto* off = world->FindByPath("/Off")->GetComponent<Animator>();
   auto* asleep = world->FindByPath("/Asleep")->GetComponent<Animator>();
@@ -503,22 +504,22 @@ TEST_F(Anim, AMalformedControllerIsALoadErrorNamingTheFileAndTheProblem) {
     std::string name = "Bad" + std::to_string(i);
     auto file = dir.Write("animators/" + name + ".json", cases[i].json);
     std::string error;
-    EXPECT_FALSE(world->assets().Load<AnimatorController>(name, error));
+    EXPECT_FALSE(eng::Assets::Of(*world).Load<AnimatorController>(name, error));
     EXPECT_NE(error.find(file.string() + ": "), std::string::npos) << error;
     EXPECT_NE(error.find(cases[i].problem), std::string::npos) << error;
   }
 
   std::string error;
-  EXPECT_FALSE(world->assets().Load<AnimatorController>("Gone", error));
+  EXPECT_FALSE(eng::Assets::Of(*world).Load<AnimatorController>("Gone", error));
   EXPECT_NE(error.find((dir.Path() / "animators/Gone.json").string()), std::string::npos) << error;
 
   // A scene naming a broken controller does not load, and says which file is wrong.
   eng::LogCapture log;
   EXPECT_FALSE(test::LoadSceneText(
       *world, R"({"objects": [{"name": "A", "components": [{"type": "Animator", "controller": "Bad2"}]}]})"));
-  EXPECT_NE(world->scenes().LastError().find("Bad2.json: states: a controller needs at least one state"),
+  EXPECT_NE(eng::SceneManager::Of(*world).LastError().find("Bad2.json: states: a controller needs at least one state"),
             std::string::npos)
-      << world->scenes().LastError();
+      << eng::SceneManager::Of(*world).LastError();
 }
 
 // ---- the shipped controllers ---------------------------------------------------------------
@@ -530,7 +531,7 @@ class ShippedAnim : public ::testing::Test {
     eng::Object* o = world.CreateObject(controllerName);
     probe = o->AddComponent<AnimProbe>();
     auto* a = o->AddComponent<Animator>();
-    a->controller = world.assets().Load<AnimatorController>(controllerName);
+    a->controller = eng::Assets::Of(world).Load<AnimatorController>(controllerName);
     EXPECT_TRUE(a->controller) << controllerName;
     return a;
   }
@@ -540,16 +541,17 @@ class ShippedAnim : public ::testing::Test {
   }
   static std::string State(const Animator* a) { return a->GetCurrentAnimatorStateInfo().name; }
 
-  eng::World world;  // the real assets
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld();  // the real assets
+  eng::World& world = *ownedWorld;
   AnimProbe* probe = nullptr;
 };
 
 TEST_F(ShippedAnim, EveryShippedControllerLoads) {
   int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(world.assets().Root() / "animators")) {
+  for (const auto& entry : std::filesystem::directory_iterator(eng::Assets::Of(world).Root() / "animators")) {
     if (entry.path().extension() != ".json") continue;
     std::string error;
-    EXPECT_TRUE(world.assets().Load<AnimatorController>(entry.path().stem().string(), error)) << error;
+    EXPECT_TRUE(eng::Assets::Of(world).Load<AnimatorController>(entry.path().stem().string(), error)) << error;
     ++count;
   }
   EXPECT_GE(count, 3);

@@ -38,7 +38,7 @@ class FigurePoseTest : public ::testing::Test {
   void SetUp() override { world = test::MakeWorld(dir.Path()); }
 
   void Load(const std::string& json) {
-    ASSERT_TRUE(test::LoadSceneText(*world, json)) << world->scenes().LastError();
+    ASSERT_TRUE(test::LoadSceneText(*world, json)) << eng::SceneManager::Of(*world).LastError();
     world->StepFrames(1, test::kFrame);  // start: rest poses are captured
     for (const char* name : {"LeftArm", "RightArm", "Body"}) {
       Object* o = Find(name);

@@ -7,12 +7,13 @@
 
 #include <optional>
 
+#include "engine/Engine.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/scene/Assets.h"
-#include "engine/scene/Registry.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/support/TestWorld.h"
 
@@ -25,7 +26,7 @@ using Names = std::vector<std::string>;
 class Audio : public ::testing::Test {
  protected:
   std::shared_ptr<AudioClip> Clip(const std::string& name) {
-    auto clip = world.assets().Load<AudioClip>(name);
+    auto clip = eng::Assets::Of(world).Load<AudioClip>(name);
     EXPECT_TRUE(clip) << name;
     return clip;
   }
@@ -36,9 +37,10 @@ class Audio : public ::testing::Test {
     return s;
   }
   void Frames(int n) { world.StepFrames(n, test::kFrame); }
-  const Names& Started() { return world.audio().StartedSounds(); }
+  const Names& Started() { return eng::AudioSystem::Of(world).StartedSounds(); }
 
-  eng::World world;
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld();
+  eng::World& world = *ownedWorld;
 };
 
 TEST_F(Audio, ClipsTakeTheirLengthAndFormatFromTheShippedFiles) {
@@ -126,13 +128,13 @@ TEST_F(Audio, OneShotsOverlapWithoutCuttingEachOtherAndAreRecorded) {
   Frames(9);
   EXPECT_EQ(s->ActiveOneShots(), 0);
 
-  world.audio().PlayClipAtPoint(Clip("hit"), {1, 2, 3}, 0.8f);  // 0.2 s
-  EXPECT_EQ(world.audio().ActiveOneShots(), 1);
+  eng::AudioSystem::Of(world).PlayClipAtPoint(Clip("hit"), {1, 2, 3}, 0.8f);  // 0.2 s
+  EXPECT_EQ(eng::AudioSystem::Of(world).ActiveOneShots(), 1);
   Frames(12);
-  EXPECT_EQ(world.audio().ActiveOneShots(), 0);
+  EXPECT_EQ(eng::AudioSystem::Of(world).ActiveOneShots(), 0);
 
-  EXPECT_EQ(world.audio().TakeStartedSounds(), (Names{"coin", "coin", "hit"}));
-  EXPECT_TRUE(world.audio().TakeStartedSounds().empty());
+  EXPECT_EQ(eng::AudioSystem::Of(world).TakeStartedSounds(), (Names{"coin", "coin", "hit"}));
+  EXPECT_TRUE(eng::AudioSystem::Of(world).TakeStartedSounds().empty());
   EXPECT_EQ(Started(), (Names{"coin", "coin", "hit"}));
 
   // Play leaves one-shots alone; Stop ends them with the main clip.
@@ -152,12 +154,12 @@ TEST_F(Audio, OneShotsBeyondTheLimitAreDroppedAndNotRecorded) {
   auto coin = Clip("coin");
   b->Play();  // a main clip does not count against one-shots
   for (int i = 0; i < kLimit - 1; ++i) a->PlayOneShot(coin);
-  world.audio().PlayClipAtPoint(coin, {});
+  eng::AudioSystem::Of(world).PlayClipAtPoint(coin, {});
   b->PlayOneShot(coin);
-  world.audio().PlayClipAtPoint(coin, {});
+  eng::AudioSystem::Of(world).PlayClipAtPoint(coin, {});
   EXPECT_EQ(a->ActiveOneShots(), kLimit - 1);
   EXPECT_EQ(b->ActiveOneShots(), 0);
-  EXPECT_EQ(world.audio().ActiveOneShots(), kLimit);
+  EXPECT_EQ(eng::AudioSystem::Of(world).ActiveOneShots(), kLimit);
   EXPECT_EQ(Started().size(), static_cast<size_t>(kLimit + 1));
   Frames(21);  // all have ended: room again
   b->PlayOneShot(coin);
@@ -169,28 +171,28 @@ TEST_F(Audio, ListenerPauseFreezesEverySoundUntilResumed) {
   music->loop = true;
   music->Play();
   music->PlayOneShot(Clip("coin"));
-  world.audio().PlayClipAtPoint(Clip("hit"), {});
+  eng::AudioSystem::Of(world).PlayClipAtPoint(Clip("hit"), {});
   Frames(6);
 
-  world.audio().SetPaused(true);
-  EXPECT_TRUE(world.audio().IsPaused());
+  eng::AudioSystem::Of(world).SetPaused(true);
+  EXPECT_TRUE(eng::AudioSystem::Of(world).IsPaused());
   Frames(120);
   EXPECT_TRUE(music->IsPlaying());
   EXPECT_NEAR(music->Time(), 0.1f, 1e-4);
-  EXPECT_EQ(world.audio().ActiveOneShots(), 2);
+  EXPECT_EQ(eng::AudioSystem::Of(world).ActiveOneShots(), 2);
   AudioSource* late = Source("jump");  // started during the pause: waits at its beginning
   late->Play();
   Frames(30);
   EXPECT_TRUE(late->IsPlaying());
   EXPECT_FLOAT_EQ(late->Time(), 0);
 
-  world.audio().SetPaused(false);
+  eng::AudioSystem::Of(world).SetPaused(false);
   Frames(3);
   EXPECT_NEAR(music->Time(), 0.15f, 1e-4);
   EXPECT_NEAR(late->Time(), 0.05f, 1e-4);
-  EXPECT_EQ(world.audio().ActiveOneShots(), 2);
+  EXPECT_EQ(eng::AudioSystem::Of(world).ActiveOneShots(), 2);
   Frames(6);  // 0.25 s played: hit (0.2 s) has ended, coin (0.35 s) goes on
-  EXPECT_EQ(world.audio().ActiveOneShots(), 1);
+  EXPECT_EQ(eng::AudioSystem::Of(world).ActiveOneShots(), 1);
 }
 
 TEST_F(Audio, SwitchingASourceOffStopsItsSoundsAndPlayOnEnableStartsThemAgain) {
@@ -203,7 +205,7 @@ TEST_F(Audio, SwitchingASourceOffStopsItsSoundsAndPlayOnEnableStartsThemAgain) {
 
   s->SetEnabled(false);
   EXPECT_FALSE(s->IsPlaying());
-  EXPECT_EQ(world.audio().ActiveOneShots(), 0);
+  EXPECT_EQ(eng::AudioSystem::Of(world).ActiveOneShots(), 0);
   size_t started = Started().size();
   s->Play();  // a disabled source does not play
   s->PlayOneShot(Clip("coin"));
@@ -263,22 +265,23 @@ TEST(AudioAssets, ABadOrMissingWavIsALoadErrorNamingTheFile) {
   dir.Write("sounds/bad.wav", "RIFF\x04\0\0\0WAVx");
   eng::WorldConfig config;
   config.assetsDir = dir.Path();
-  eng::World world(config);
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(config);
+  eng::World& world = *ownedWorld;
 
   std::string error;
-  EXPECT_FALSE(world.assets().Load<AudioClip>("bad", error));
+  EXPECT_FALSE(eng::Assets::Of(world).Load<AudioClip>("bad", error));
   EXPECT_NE(error.find((dir.Path() / "sounds/bad.wav").string()), std::string::npos) << error;
   EXPECT_NE(error.find("not a RIFF/WAVE file"), std::string::npos) << error;
 
-  EXPECT_FALSE(world.assets().Load<AudioClip>("gone", error));
+  EXPECT_FALSE(eng::Assets::Of(world).Load<AudioClip>("gone", error));
   EXPECT_NE(error.find("no such file " + (dir.Path() / "sounds/gone.wav").string()), std::string::npos)
       << error;
 
   eng::LogCapture log;
   EXPECT_FALSE(test::LoadSceneText(
       world, R"({"objects": [{"name": "S", "components": [{"type": "AudioSource", "clip": "bad"}]}]})"));
-  EXPECT_NE(world.scenes().LastError().find("bad.wav: not a RIFF/WAVE file"), std::string::npos)
-      << world.scenes().LastError();
+  EXPECT_NE(eng::SceneManager::Of(world).LastError().find("bad.wav: not a RIFF/WAVE file"), std::string::npos)
+      << eng::SceneManager::Of(world).LastError();
 }
 
 // Sets an environment variable for one scope, then puts the old value back.
@@ -316,10 +319,11 @@ int PlayingChannel() {
 TEST(AudioMixer, PlaysOnTheDummyDriverWithVolumeMuteStopAndPause) {
   ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   {
-    eng::World world(RealAudio());
-    ASSERT_TRUE(world.audio().IsRealDevice());
+    std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(RealAudio());
+    eng::World& world = *ownedWorld;
+    ASSERT_TRUE(eng::AudioSystem::Of(world).IsRealDevice());
     auto* s = world.CreateObject("Speaker")->AddComponent<AudioSource>();
-    s->clip = world.assets().Load<AudioClip>("music_beat");
+    s->clip = eng::Assets::Of(world).Load<AudioClip>("music_beat");
     ASSERT_TRUE(s->clip);
     EXPECT_NE(s->clip->chunk, nullptr);
     EXPECT_NEAR(s->clip->length, 8.5714f, 1e-4);
@@ -338,29 +342,32 @@ TEST(AudioMixer, PlaysOnTheDummyDriverWithVolumeMuteStopAndPause) {
     world.Step(test::kFrame);
     EXPECT_EQ(Mix_Volume(ch, -1), 0);
 
-    s->PlayOneShot(world.assets().Load<AudioClip>("coin"));
+    s->PlayOneShot(eng::Assets::Of(world).Load<AudioClip>("coin"));
     EXPECT_EQ(Mix_Playing(-1), 2);
-    world.audio().SetPaused(true);
+    eng::AudioSystem::Of(world).SetPaused(true);
     EXPECT_EQ(Mix_Paused(-1), 2);
-    world.audio().SetPaused(false);
+    eng::AudioSystem::Of(world).SetPaused(false);
     EXPECT_EQ(Mix_Paused(-1), 0);
     s->Stop();
     EXPECT_EQ(Mix_Playing(-1), 0);
 
     eng::LogCapture log;
-    eng::World second(RealAudio());  // the mixer is taken: silent
-    EXPECT_FALSE(second.audio().IsRealDevice());
+    std::unique_ptr<eng::World> ownedSecond = eng::CreateWorld(RealAudio());  // the mixer is taken: silent
+    eng::World& second = *ownedSecond;
+    EXPECT_FALSE(eng::AudioSystem::Of(second).IsRealDevice());
     EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "another world holds the sound device"));
   }
-  eng::World again(RealAudio());  // the first one closed it
-  EXPECT_TRUE(again.audio().IsRealDevice());
+  std::unique_ptr<eng::World> ownedAgain = eng::CreateWorld(RealAudio());  // the first one closed it
+  eng::World& again = *ownedAgain;
+  EXPECT_TRUE(eng::AudioSystem::Of(again).IsRealDevice());
 }
 
 TEST(AudioMixer, FallsBackToTheDummyDriverWhenNoDeviceOpens) {
   ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
   eng::LogCapture log;
-  eng::World world(RealAudio());
-  EXPECT_TRUE(world.audio().IsRealDevice());
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(RealAudio());
+  eng::World& world = *ownedWorld;
+  EXPECT_TRUE(eng::AudioSystem::Of(world).IsRealDevice());
   EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "no sound device"));
   EXPECT_TRUE(log.Contains(eng::LogLevel::Info, "using the silent dummy driver"));
   EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0u);

@@ -4,7 +4,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Log.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/support/Journal.h"
 #include "tests/support/TestWorld.h"
@@ -204,13 +204,13 @@ TEST_F(Lifecycle, PersistentObjectsSurviveALoadAndTheOldSceneGoesFirst) {
   world->Step(test::kFrame);
   TakeJournal();
   std::vector<std::string> loadedAt;
-  world->scenes().sceneLoaded.Add([&](const eng::Scene& s, eng::LoadSceneMode) {
+  eng::SceneManager::Of(*world).sceneLoaded.Add([&](const eng::Scene& s, eng::LoadSceneMode) {
     loadedAt.push_back(s.name + " after " + std::to_string(Journal().size()));
   });
   ASSERT_TRUE(test::LoadSceneText(*world, second, "Second"));
   EXPECT_EQ(TakeJournal(), (Lines{"old:Disable", "old:Destroy", "new:Create", "new:Enable"}));
   EXPECT_EQ(loadedAt, (Lines{"Second after 4"}));
-  EXPECT_EQ(world->scenes().ActiveSceneName(), "Second");
+  EXPECT_EQ(eng::SceneManager::Of(*world).ActiveSceneName(), "Second");
   auto keepers = world->FindObjectsWithTag("Untagged");
   int keeperCount = 0;
   for (auto* o : keepers) keeperCount += o->name == "Keeper";

@@ -3,7 +3,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Log.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -196,12 +196,12 @@ TEST_F(Routines, WaitsBegunInThePostedQueueCountFromTheFrameThatRunsThem) {
   std::vector<uint64_t> resumedAt;
   auto body = [](eng::World* w, std::vector<uint64_t>* out, float seconds) -> eng::Routine {
     co_await eng::WaitSeconds(seconds);
-    out->push_back(w->time().frameCount);
+    out->push_back(w->time().frameCount());
   };
   uint64_t ranAt = 0;
   world.Step(1.0f / 60);
   world.Post([&] {
-    ranAt = world.time().frameCount + 1;  // the frame this queue belongs to
+    ranAt = world.time().frameCount() + 1;  // the frame this queue belongs to
     owner->StartRoutine(body(&world, &resumedAt, 0));
     owner->StartRoutine(body(&world, &resumedAt, 0.5f));
   });

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -58,7 +59,8 @@ class InputFrames : public ::testing::Test {
     world.Step(test::kFrame);
   }
 
-  eng::World world;
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld();
+  eng::World& world = *ownedWorld;
   Input& input = Input::Of(world);
 };
 
@@ -134,7 +136,8 @@ TEST_F(InputFrames, ValuesShowFromTheNextFrameAndChangesDuringAFrameWaitForTheNe
 }
 
 TEST_F(InputFrames, EachWorldHasItsOwnInput) {
-  eng::World other;
+  std::unique_ptr<eng::World> ownedOther = eng::CreateWorld();
+  eng::World& other = *ownedOther;
   EXPECT_EQ(&Input::Of(world), &input);
   EXPECT_NE(&Input::Of(other), &input);
   Frame([](Input& in) { in.SetAxis(Input::kMouseX, 2); });

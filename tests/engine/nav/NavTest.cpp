@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "engine/core/SceneAccess.h"
 #include "engine/core/Log.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -66,7 +68,8 @@ class Nav : public ::testing::Test {
   }
 
   eng::LogCapture log;
-  eng::World world;
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld();
+  eng::World& world = *ownedWorld;
   NavMeshHit hit;
 };
 
@@ -226,7 +229,7 @@ TEST_F(Nav, OnlyEnabledSolidStaticCollidersOfTheSceneShapeTheMesh) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    world.UnloadSceneObjects();
+    eng::SceneAccess::UnloadSceneObjects(world);
     Ground(20);
     c.change(*Box({0, 1, 0}, {2, 2, 2}));
     ASSERT_TRUE(Navigation().Build());
@@ -282,7 +285,7 @@ TEST_F(Nav, SpheresCapsulesAndTriangleMeshesShapeTheMeshToo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    world.UnloadSceneObjects();
+    eng::SceneAccess::UnloadSceneObjects(world);
     Ground(20);
     c.add();
     ASSERT_TRUE(Navigation().Build());
@@ -292,7 +295,7 @@ TEST_F(Nav, SpheresCapsulesAndTriangleMeshesShapeTheMeshToo) {
 
   // A ground of two triangles wound downwards still counts as ground (meshes are two-sided),
   // and its vertices follow the object's transform.
-  world.UnloadSceneObjects();
+  eng::SceneAccess::UnloadSceneObjects(world);
   auto* m = Object("Terrain", {30, 2, 0})->AddComponent<eng::MeshCollider>();
   m->vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
   m->indices = {0, 1, 2, 0, 2, 3};
@@ -623,7 +626,7 @@ TEST_F(Nav, AvoidanceKeepsCrossingAgentsApartAndNoneLetsThemPassThrough) {
   for (auto type : {eng::ObstacleAvoidanceType::HighQuality, eng::ObstacleAvoidanceType::None}) {
     const bool avoid = type != eng::ObstacleAvoidanceType::None;
     SCOPED_TRACE(avoid ? "avoiding" : "no avoidance");
-    world.UnloadSceneObjects();
+    eng::SceneAccess::UnloadSceneObjects(world);
     Ground(30);
     ASSERT_TRUE(Navigation().Build());
     NavMeshAgent* a = Agent({-6, 0, 0});

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
 #include "tests/support/Journal.h"
@@ -649,7 +650,7 @@ TEST_F(Controller, TheLayerMatrixDecidesWhatStopsIt) {
                R"({"layers": ["Default", "Player", "Mist"], "ignoreCollisions": [["Player", "Mist"]]})");
   eng::WorldConfig cfg;
   cfg.assetsDir = assets.Path();
-  world = std::make_unique<eng::World>(cfg);
+  world = eng::CreateWorld(cfg);
   Ground();
   Block("Mist", {2, 1, 0}, {0.2f, 2, 20})->layer = 2;
   Block("Wall", {5, 1, 0}, {0.2f, 2, 20});

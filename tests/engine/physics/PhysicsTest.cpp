@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsInternal.h"  // a copy's own simulation state
 #include "tests/support/Journal.h"
 #include "tests/support/TestWorld.h"
 
@@ -415,7 +417,7 @@ TEST_F(Physics, LayersThatDoNotCollideNeverTriggerNorTouch) {
                                    "ignoreCollisions": [["Walker", "Road"], ["Player", "Road"]]})");
   eng::WorldConfig cfg;
   cfg.assetsDir = assets.Path();
-  world = std::make_unique<eng::World>(cfg);
+  world = eng::CreateWorld(cfg);
 
   eng::Object* road = Make("Road", {0, 0, 0});
   road->layer = 2;
@@ -493,7 +495,8 @@ TEST_F(Physics, EveryTypeTakesItsFieldsFromSceneData) {
   // A copy takes the data and runs on its own.
   eng::Object* copy = world->Instantiate(*a, {10, 0, 0}, eng::Quat::Identity());
   EXPECT_EQ(copy->GetComponent<eng::BoxCollider>()->size, Vec3(4, 5, 6));
-  EXPECT_NE(copy->GetComponent<eng::BoxCollider>()->run->impl, box->run->impl);
+  EXPECT_NE(eng::PhysicsSystem::Impl::StateOf(*copy->GetComponent<eng::BoxCollider>()),
+            eng::PhysicsSystem::Impl::StateOf(*box));
   Step();
 }
 

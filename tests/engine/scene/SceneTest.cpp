@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/support/TestWorld.h"
@@ -75,7 +75,7 @@ class Scenes : public ::testing::Test {
 };
 
 TEST_F(Scenes, EveryShippedSceneLoads) {
-  auto& scenes = world->scenes();
+  auto& scenes = eng::SceneManager::Of(*world);
   ASSERT_GE(scenes.SceneCountInBuild(), 4);
   for (int i = 0; i < scenes.SceneCountInBuild(); ++i) {
     eng::LogCapture logs;
@@ -96,11 +96,11 @@ TEST_F(Scenes, FieldsOfEveryKindAndReferencesLoad) {
                      "slots": [{"label": "x", "target": "/A"}, {"label": "y", "target": "/B"}]}]},
     {"name": "B", "children": [{"name": "C", "active": false, "components": [{"type": "Probe", "mood": 0}]}]}
   ]})";
-  ASSERT_TRUE(test::LoadSceneText(*world, scene)) << world->scenes().LastError();
+  ASSERT_TRUE(test::LoadSceneText(*world, scene)) << eng::SceneManager::Of(*world).LastError();
   eng::Object* a = world->FindByPath("/A");
   auto* p = a->GetComponent<Probe>();
   EXPECT_EQ(a->tag, "Player");
-  EXPECT_EQ(a->layer, world->scenes().Project().LayerIndex("UI"));
+  EXPECT_EQ(a->layer, eng::SceneManager::Of(*world).Project().LayerIndex("UI"));
   EXPECT_NEAR(a->transform().Forward().x, 1.0f, 1e-5f);
   EXPECT_EQ(p->count, 7);
   EXPECT_FLOAT_EQ(p->speed, 2.5f);
@@ -159,12 +159,12 @@ TEST_F(Scenes, BrokenFilesAreRefusedWithFileObjectAndField) {
     ASSERT_TRUE(test::LoadSceneText(*world, good, "Good"));
     eng::LogCapture logs;
     EXPECT_FALSE(test::LoadSceneText(*world, c.json, "Broken"));
-    const std::string& error = world->scenes().LastError();
+    const std::string& error = eng::SceneManager::Of(*world).LastError();
     EXPECT_NE(error.find("Broken.json"), std::string::npos) << error;
     for (const auto& f : c.fragments) EXPECT_NE(error.find(f), std::string::npos) << error;
     EXPECT_TRUE(logs.Contains(eng::LogLevel::Error, "scene \"Broken\" does not load"));
     // The running scene is untouched.
-    EXPECT_EQ(world->scenes().ActiveSceneName(), "Good");
+    EXPECT_EQ(eng::SceneManager::Of(*world).ActiveSceneName(), "Good");
     EXPECT_NE(world->FindByPath("/Keep"), nullptr);
   }
 }
@@ -193,7 +193,7 @@ TEST_F(Scenes, InstantiateRemapsReferencesInsideTheCopyOnly) {
 }
 
 TEST_F(Scenes, LoadRequestsHappenAtTheFlushAndAsyncOnTheNextFrame) {
-  auto& scenes = world->scenes();
+  auto& scenes = eng::SceneManager::Of(*world);
   ASSERT_TRUE(scenes.LoadSceneNow("Loading"));
   scenes.LoadScene("MainMenu");
   EXPECT_EQ(scenes.ActiveSceneName(), "Loading");
@@ -224,7 +224,7 @@ TEST_F(Scenes, ATemplatePlacedInASceneFileIsACopyWithItsOwnReferences) {
      "components": [{"type": "Probe", "other": "/Worker1/CoinLabel"}]},
     {"name": "Worker2", "template": "PlacedWorker", "position": [-3, 0, 4]}
   ]})";
-  ASSERT_TRUE(test::LoadSceneText(*world, scene)) << world->scenes().LastError();
+  ASSERT_TRUE(test::LoadSceneText(*world, scene)) << eng::SceneManager::Of(*world).LastError();
   eng::Object* w1 = world->FindByPath("/Worker1");
   eng::Object* w2 = world->FindByPath("/Worker2");
   ASSERT_TRUE(w1 && w2);
@@ -236,8 +236,8 @@ TEST_F(Scenes, ATemplatePlacedInASceneFileIsACopyWithItsOwnReferences) {
   eng::LogCapture logs;
   EXPECT_FALSE(
       test::LoadSceneText(*world, R"({"objects": [{"name": "X", "template": "NoSuchThing"}]})", "Broken"));
-  EXPECT_NE(world->scenes().LastError().find("/X: template: template \"NoSuchThing\""), std::string::npos)
-      << world->scenes().LastError();
+  EXPECT_NE(eng::SceneManager::Of(*world).LastError().find("/X: template: template \"NoSuchThing\""), std::string::npos)
+      << eng::SceneManager::Of(*world).LastError();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/core/World.h"
 #include "engine/device/Device.h"
 #include "engine/services/DesktopAds.h"
@@ -41,7 +42,7 @@ class DesktopAds : public ::testing::Test {
   void Make(const ServiceSettings& settings, uint64_t seed = 1) {
     eng::WorldConfig config;
     config.seed = seed;
-    world = std::make_unique<eng::World>(config);
+    world = eng::CreateWorld(config);
     eng::Device::Of(*world).SetInternetReachability(eng::Reachability::LocalNetwork);
     Services& services = Services::Of(*world);
     services.SetSettings(settings);
@@ -224,11 +225,11 @@ TEST_F(DesktopAds, MediationVideoRewardsWhenTheCountdownEndsThenHides) {
   EXPECT_EQ(overlay().Buttons()[0].name, "Close");
   EXPECT_FALSE(mediation().IsRewardedAdReady("desktop-rewarded"));
 
-  const uint64_t frameAtShow = world->time().frameCount;
+  const uint64_t frameAtShow = world->time().frameCount();
   Seconds(1.9f);
   EXPECT_TRUE(overlay().Active());
   EXPECT_NEAR(overlay().SecondsLeft(), 0.1f, 0.02f);
-  EXPECT_EQ(world->time().frameCount, frameAtShow) << "the World ran under the overlay";
+  EXPECT_EQ(world->time().frameCount(), frameAtShow) << "the World ran under the overlay";
   EXPECT_TRUE(journal.empty()) << "events reached the game while the video played";
 
   Seconds(0.1f);

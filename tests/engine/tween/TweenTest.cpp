@@ -423,7 +423,7 @@ TEST_F(Tweens, SequenceTimesAppendJoinIntervalCallbackAndInsert) {
                           .AppendInterval(0.5f)
                           .AppendCallback([&] {
                             calls.push_back("callback");
-                            callbackAt = world->time().time;
+                            callbackAt = world->time().time();
                           })
                           .Append(eng::Tweens::Move(*box, {1, 4, 0}, 1).SetEase(Ease::Linear).OnComplete([&] {
                             calls.push_back("second move complete");

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "engine/core/SceneAccess.h"
 #include "engine/core/World.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/UiComponents.h"
 #include "tests/support/Journal.h"
@@ -73,7 +75,7 @@ class UiTest : public ::testing::Test {
     std::string error;
     auto roots = eng::SceneLoader::Build(world, nlohmann::json::parse(objects), "test.json", error);
     ASSERT_TRUE(roots) << error;
-    world.Activate(*roots, world.ActiveScene());
+    eng::SceneAccess::Activate(world, *roots, world.ActiveScene());
   }
   // The error of a list that must not load.
   std::string LoadError(const std::string& objects) {
@@ -87,7 +89,8 @@ class UiTest : public ::testing::Test {
     Object* o = world.FindByPath(path);
     return o ? o->GetComponent<T>() : nullptr;
   }
-  eng::World world;
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld();
+  eng::World& world = *ownedWorld;
 };
 
 // A button at /Canvas/Buy whose onClick is `calls`, with its targets after it in the file so
@@ -211,7 +214,7 @@ TEST_F(UiTest, ListenersMayChangeOrDestroyTheButtonWhileItIsClicked) {
   // Freed in the middle of its own click: the rest of the click still runs, on copies.
   buy->RemoveAllListeners();
   eng::World* w = &world;
-  buy->AddListener([w, buy] { w->DestroyImmediate(&buy->object()); });
+  buy->AddListener([w, buy] { eng::SceneAccess::DestroyImmediate(*w, &buy->object()); });
   buy->AddListener([] { Journal().push_back("after"); });
   EXPECT_TRUE(buy->Click());
   EXPECT_EQ(TakeJournal(), (Lines{"Target Ping", "after"}));

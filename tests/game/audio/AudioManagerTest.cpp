@@ -19,7 +19,7 @@ class Audio : public ::testing::Test {
       ASSERT_TRUE(p.Save());
     }
     world = test::MakeWorld(dir.Path());
-    ASSERT_TRUE(world->scenes().LoadSceneNow("Loading"));
+    ASSERT_TRUE(eng::SceneManager::Of(*world).LoadSceneNow("Loading"));
     world->Step(test::kFrame);
     auto sources = world->FindByPath("/Managers")->GetComponents<eng::AudioSource>();
     ASSERT_EQ(sources.size(), 2u);
@@ -48,7 +48,7 @@ TEST_F(Audio, DuckFadesDownInRealTimeHoldsForTheSoundThenFadesBack) {
   EXPECT_FLOAT_EQ(Volume(), 0.7f);
   const float coinLength = AudioManager::Instance->sounds.size() ? 0.35f : 0;
   AudioManager::Instance->Play("coin", 1);
-  EXPECT_EQ(world->audio().StartedSounds().back(), "coin");
+  EXPECT_EQ(eng::AudioSystem::Of(*world).StartedSounds().back(), "coin");
   EXPECT_LT(Volume(), 0.7f) << "the first fade step runs inside Play";
   world->StepFrames(11);  // 0.2 s of fade at 1/60 s per frame lands on the duck level
   EXPECT_FLOAT_EQ(Volume(), 0.3f);
@@ -72,7 +72,7 @@ TEST_F(Audio, ASecondSoundRestartsTheDuckFromTheMusicVolume) {
   EXPECT_GT(Volume(), 0.6f) << "steps back up towards 0.7 and fades down again";
   float back = SecondsUntilVolume(0.7f);
   EXPECT_NEAR(back, 0.06f + 0.4f, 0.06f);
-  EXPECT_EQ(world->audio().StartedSounds().back(), "click");
+  EXPECT_EQ(eng::AudioSystem::Of(*world).StartedSounds().back(), "click");
 }
 
 TEST_F(Audio, MusicVolumeAtOrBelowTheDuckLevel) {
@@ -89,10 +89,10 @@ TEST_F(Audio, MusicVolumeAtOrBelowTheDuckLevel) {
 
 TEST_F(Audio, UnknownNamesDoNothing) {
   Start();
-  size_t started = world->audio().StartedSounds().size();
+  size_t started = eng::AudioSystem::Of(*world).StartedSounds().size();
   AudioManager::Instance->Play("nope", 1);
   AudioManager::Instance->PlayMusic("nope");
-  EXPECT_EQ(world->audio().StartedSounds().size(), started);
+  EXPECT_EQ(eng::AudioSystem::Of(*world).StartedSounds().size(), started);
   EXPECT_FLOAT_EQ(Volume(), 0.7f);
   EXPECT_EQ(music->clip->name, "music_loading");
 }
@@ -101,7 +101,7 @@ TEST_F(Audio, MusicFollowsTheSceneAndIsNotRestartedForTheSameKey) {
   Start();
   ASSERT_TRUE(music->IsPlaying());
   EXPECT_EQ(music->clip->name, "music_loading");
-  world->scenes().LoadScene("MainMenu");
+  eng::SceneManager::Of(*world).LoadScene("MainMenu");
   world->StepFrames(30);
   EXPECT_EQ(music->clip->name, "music_mainmenu");
   float position = music->Time();

@@ -14,7 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -107,12 +107,12 @@ class BaseWorld : public ::testing::Test {
   int Balance() { return CoinManager::Instance->Coins(); }
   int SavedBalance() { return eng::Prefs(dir.Path()).GetInt("PlayerCoins", -1); }
   // Clip names started since the last call.
-  std::vector<std::string> Sounds() { return world->audio().TakeStartedSounds(); }
+  std::vector<std::string> Sounds() { return eng::AudioSystem::Of(*world).TakeStartedSounds(); }
 
   // A placed worker from the template at slot i, posed as the road poses it (the slot's
   // position, its local rotation), not yet bound.
   CoinGenerator* NewWorker(int slot) {
-    auto tmpl = world->assets().Load<eng::Template>("PlacedWorker");
+    auto tmpl = eng::Assets::Of(*world).Load<eng::Template>("PlacedWorker");
     EXPECT_TRUE(tmpl);
     if (!tmpl) return nullptr;
     eng::Transform& t = Slot(slot)->transform();

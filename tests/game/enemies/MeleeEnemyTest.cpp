@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "tests/game/enemies/MeleeScene.h"
 
 namespace melee_test {

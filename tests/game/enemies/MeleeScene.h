@@ -196,7 +196,7 @@ class MeleeSceneTest : public ::testing::Test {
   }
   int Vibrations() { return eng::Device::Of(*world).Vibrations(); }
   int Started(const std::string& clip) const {
-    const auto& all = world->audio().StartedSounds();
+    const auto& all = eng::AudioSystem::Of(*world).StartedSounds();
     return static_cast<int>(std::count(all.begin(), all.end(), clip));
   }
   std::vector<eng::Rigidbody*> RagdollBodies() const {

@@ -21,7 +21,7 @@
 #include "engine/core/World.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/base/BaseSlot.h"
 #include "game/base/BaseSlotManager.h"
@@ -160,7 +160,7 @@ class StealerWorld : public ::testing::Test {
 
   // A worker from the template, bound to slot i (earning), the way a bought one arrives.
   CoinGenerator* Place(int slot) {
-    auto tmpl = world->assets().Load<eng::Template>("PlacedWorker");
+    auto tmpl = eng::Assets::Of(*world).Load<eng::Template>("PlacedWorker");
     EXPECT_TRUE(tmpl);
     if (!tmpl) return nullptr;
     eng::Transform& t = Slot(slot)->transform();
@@ -188,7 +188,7 @@ class StealerWorld : public ::testing::Test {
   }
 
   // Clip names started since the last call.
-  std::vector<std::string> Sounds() { return world->audio().TakeStartedSounds(); }
+  std::vector<std::string> Sounds() { return eng::AudioSystem::Of(*world).TakeStartedSounds(); }
   static int Count(const std::vector<std::string>& sounds, const std::string& name) {
     return static_cast<int>(std::count(sounds.begin(), sounds.end(), name));
   }

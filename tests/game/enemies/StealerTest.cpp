@@ -12,7 +12,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Effects.h"
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 #include "game/audio/AudioManager.h"
 #include "game/hud/UIManager.h"
 #include "tests/game/enemies/StealerScene.h"
@@ -122,18 +122,18 @@ TEST_F(StealerTest, ASecondTakeWithinTwoSecondsRestartsTheMessageButAnotherSteal
     Load({o});
     CoinGenerator* first = Place(0);
     ASSERT_GT(StepUntil([&] { return OnHeadOf(first, "Stealer"); }, 2), 0);
-    const double firstTake = world->time().time;
+    const double firstTake = world->time().time();
     ASSERT_GT(StepUntil([&] { return !Stealer()->IsCarrying(); }, 2), 0);
     Seconds(1);
     CoinGenerator* second = Place(0);
     ASSERT_GT(StepUntil([&] { return OnHeadOf(second, "Stealer"); }, 2), 0);
-    const double secondTake = world->time().time;
+    const double secondTake = world->time().time();
     ASSERT_GT(secondTake - firstTake, 0.9);
     ASSERT_LT(secondTake - firstTake, 1.5);
     EXPECT_EQ(Count(Sounds(), "warn"), 2);
-    Seconds(static_cast<float>(firstTake + 2.2 - world->time().time));
+    Seconds(static_cast<float>(firstTake + 2.2 - world->time().time()));
     EXPECT_TRUE(StealPanelShown());  // the first message was stopped by the second
-    Seconds(static_cast<float>(secondTake + 1.9 - world->time().time));
+    Seconds(static_cast<float>(secondTake + 1.9 - world->time().time()));
     EXPECT_TRUE(StealPanelShown());
     Seconds(0.2f);
     EXPECT_FALSE(StealPanelShown());
@@ -150,12 +150,12 @@ TEST_F(StealerTest, ASecondTakeWithinTwoSecondsRestartsTheMessageButAnotherSteal
     Load({a, b});
     CoinGenerator* first = Place(0);
     ASSERT_GT(StepUntil([&] { return OnHeadOf(first, "A"); }, 1), 0);
-    const double firstTake = world->time().time;
+    const double firstTake = world->time().time();
     Seconds(1);
     CoinGenerator* second = Place(2);
     ASSERT_GT(StepUntil([&] { return OnHeadOf(second, "B"); }, 1), 0);
     EXPECT_EQ(Count(Sounds(), "warn"), 2);
-    Seconds(static_cast<float>(firstTake + 1.9 - world->time().time));
+    Seconds(static_cast<float>(firstTake + 1.9 - world->time().time()));
     EXPECT_TRUE(StealPanelShown());
     Seconds(0.2f);
     EXPECT_FALSE(StealPanelShown());
@@ -255,7 +255,7 @@ TEST_F(StealerTest, AStealerSlowerThanTheProgressStepGetsANewPointEverySecond) {
   for (int f = 0; f < 60 * 5; ++f) {
     world->Step(test::kFrame);
     if (Flat(agent->Destination(), destination) > 0.01f) {
-      changes.push_back(world->time().time);
+      changes.push_back(world->time().time());
       destination = agent->Destination();
     }
   }
@@ -362,13 +362,13 @@ TEST_F(StealerTest, AnAttackEndsCarryingAWorkerTakenDuringItUnlessThePlayerIsWit
     EnemyStealerAI* stealer = Stealer();
     PutPlayer(PositionOf("/Stealer") + Vec3{1.5f, 0, 0});
     ASSERT_GT(StepUntil([&] { return stealer->CurrentState() == State::Attacking; }, 1), 0);
-    const double begun = world->time().time;
+    const double begun = world->time().time();
     if (c.steals) {
       CoinGenerator* worker = Place(0);
       ASSERT_GT(StepUntil([&] { return OnHeadOf(worker, "Stealer"); }, 0.5f), 0);
     }
     PutPlayer(PositionOf("/Stealer") + Vec3{c.playerAt, 0, 0});
-    Seconds(static_cast<float>(begun + 1.6 - world->time().time));  // the attack ends at 1.7 s
+    Seconds(static_cast<float>(begun + 1.6 - world->time().time()));  // the attack ends at 1.7 s
     EXPECT_EQ(stealer->CurrentState(), c.during);
     Seconds(0.2f);
     EXPECT_EQ(stealer->CurrentState(), c.after);
@@ -406,14 +406,14 @@ TEST_F(StealerTest, StrikesAfterAWindUpAndAgainEveryCycleWhileThePlayerStaysClos
   EXPECT_FALSE(weapon->IsEnabled());  // off from creation
   PutPlayer(PositionOf("/Stealer") + Vec3{1.5f, 0, 0});
   ASSERT_GT(StepUntil([&] { return stealer->CurrentState() == State::Attacking; }, 1), 0);
-  const double begun = world->time().time;
+  const double begun = world->time().time();
 
   std::vector<double> strikes, windows, attacks;
   bool wasOn = false;
   std::string lastState = Anim()->GetCurrentAnimatorStateInfo().name;
   for (int f = 0; f < 60 * 4; ++f) {
     world->Step(test::kFrame);
-    const double now = world->time().time - begun;
+    const double now = world->time().time() - begun;
     const bool on = weapon->IsEnabled();
     if (on && !wasOn) strikes.push_back(now);
     if (!on && wasOn) windows.push_back(now - strikes.back());
@@ -455,7 +455,7 @@ TEST_F(StealerTest, ABatBlowDropsTheWorkerShovesKnocksOutForThreePointThreeSecon
   const eng::Vec3 bones[] = {Find("/Stealer/Body")->transform().localPosition,
                              Find("/Stealer/LeftArm")->transform().localPosition};
   Swing();
-  const double hitAt = world->time().time;
+  const double hitAt = world->time().time();
   ASSERT_TRUE(stealer->IsStunned());
   EXPECT_EQ(stealer->CurrentState(), State::Stunned);
   // Dropped one unit ahead, upright, touchable again, still taken.
@@ -488,11 +488,11 @@ TEST_F(StealerTest, ABatBlowDropsTheWorkerShovesKnocksOutForThreePointThreeSecon
   Swing();  // a second blow while down does nothing
   EXPECT_EQ(Count(Sounds(), "hit"), 0);
 
-  Seconds(3.2f - static_cast<float>(world->time().time - hitAt));
+  Seconds(3.2f - static_cast<float>(world->time().time() - hitAt));
   EXPECT_TRUE(stealer->IsStunned());
   const float stoodAfter = StepUntil([&] { return !stealer->IsStunned(); }, 0.5f);
   ASSERT_GT(stoodAfter, 0);
-  EXPECT_NEAR(world->time().time - hitAt, 3.3, kTol);
+  EXPECT_NEAR(world->time().time() - hitAt, 3.3, kTol);
   EXPECT_EQ(stealer->CurrentState(), State::Patrol);
   for (const char* bone : {"/Stealer/Body", "/Stealer/LeftArm"}) {
     auto* body = Find(bone)->GetComponent<eng::Rigidbody>();

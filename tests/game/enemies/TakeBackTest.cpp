@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/anim/Animator.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Image.h"
 #include "game/enemies/EnemyStealerAI.h"
@@ -63,7 +63,7 @@ class TakeBack : public BaseWorld {
     // The player's body: its animator and its attack add-on, whose carry point the character
     // switcher hands over on its first frame.
     animator = Player()->AddComponent<eng::Animator>();
-    animator->controller = world->assets().Load<eng::AnimatorController>("Player");
+    animator->controller = eng::Assets::Of(*world).Load<eng::AnimatorController>("Player");
     ASSERT_TRUE(animator->controller);
     animator->Rebind();
     addon = Player()->AddComponent<AttackSimpleAddon>();
@@ -184,7 +184,7 @@ TEST_F(TakeBack, AWorkerAStealerTookFromTheBaseComesBackAndEarnsAgain) {
   Seconds(2.05f);  // 15 stored
   // A stealer from the shipped template, standing beside the worker's slot, with no player to
   // chase and no patrol: it takes what comes into its trigger and carries it home.
-  auto stealerTemplate = world->assets().Load<eng::Template>("Stealer");
+  auto stealerTemplate = eng::Assets::Of(*world).Load<eng::Template>("Stealer");
   ASSERT_TRUE(stealerTemplate);
   eng::Vec3 slot = Slot(0)->transform().Position();
   eng::Object* o = stealerTemplate->Instantiate(slot + eng::Vec3{1.6f, 0, 0}, eng::Quat());

@@ -118,7 +118,7 @@ class Houses : public ::testing::Test {
   bool ButtonShown() { return Find("/Canvas/Action")->ActiveSelf(); }
   std::string ButtonLabel() { return Find("/Canvas/Action/Label")->GetComponent<eng::Text>()->GetText(); }
   bool WatchShown() { return Find("/Canvas/Action/Watch")->ActiveSelf(); }
-  double Now() { return world->time().time; }
+  double Now() { return world->time().time(); }
 
   void WalkTo(eng::Vec3 p) {
     Find("/Player")->transform().SetPosition(p);

@@ -244,13 +244,13 @@ TEST_F(HudWatchAd, TheRewardPaysWhatWasOfferedAtThePressAfterThePlayerWalkedOn) 
 }
 
 TEST_F(HudWatchAd, ARewardForNothingOfferedStoresNothing) {
-  world->prefs().SetInt("EquippedWeaponIndex", 1);
-  world->prefs().Save();
+  eng::Prefs::Of(*world).SetInt("EquippedWeaponIndex", 1);
+  eng::Prefs::Of(*world).Save();
   UIManager::Instance->OnWatchButtonPressed();  // nothing remembered
   ASSERT_TRUE(PayReward());
   EXPECT_EQ(Held(), "100");
   EXPECT_EQ(SavedWeapon(), 1) << "a negative index is never stored";
-  EXPECT_EQ(world->prefs().GetInt("EquippedWeaponIndex", -100), 1);
+  EXPECT_EQ(eng::Prefs::Of(*world).GetInt("EquippedWeaponIndex", -100), 1);
 
   // The player's weapon manager gone before the reward: nothing equipped, nothing breaks.
   WalkTo({0, 0, 0});

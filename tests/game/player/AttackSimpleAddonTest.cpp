@@ -89,7 +89,7 @@ class Attack : public ::testing::Test {
   eng::Object* Player() { return world->FindByPath("/Player"); }
   eng::Collider* Bat() { return world->FindByPath("/Player/Bat")->GetComponent<eng::Collider>(); }
   ThirdPersonController* Controller() { return Player()->GetComponent<ThirdPersonController>(); }
-  std::vector<std::string> Sounds() { return world->audio().TakeStartedSounds(); }
+  std::vector<std::string> Sounds() { return eng::AudioSystem::Of(*world).TakeStartedSounds(); }
   void Frames(int n) { world->StepFrames(n, test::kFrame); }
   // One frame with the attack key going down, then released.
   void Press() {

@@ -53,7 +53,7 @@ class PlayerSceneTest : public ::testing::Test {
                         R"(]}
     ]})";
     ASSERT_TRUE(test::LoadSceneText(*world, scene));
-    auto tmpl = world->assets().Load<eng::Template>("Player");
+    auto tmpl = eng::Assets::Of(*world).Load<eng::Template>("Player");
     ASSERT_TRUE(tmpl);
     player = tmpl->Instantiate(o.playerAt, eng::Quat::Identity());
     ASSERT_TRUE(player);

@@ -190,7 +190,7 @@ TEST_F(PlayerController, WalksAndSprintsForwardOnFlatGround) {
     SCOPED_TRACE(c.name);
     Load();
     controller->MoveSpeed = c.sprint ? 9.0f : 2.0f;  // an upgraded walk does not change the sprint
-    world->audio().TakeStartedSounds();
+    eng::AudioSystem::Of(*world).TakeStartedSounds();
     Stick(0, 1);
     In().SetButton("Sprint", c.sprint);
     Step(60);
@@ -206,7 +206,7 @@ TEST_F(PlayerController, WalksAndSprintsForwardOnFlatGround) {
     EXPECT_NEAR(animator->GetFloat("Speed"), c.speed, 0.01f);
     EXPECT_EQ(animator->GetFloat("MotionSpeed"), 1.0f);
     EXPECT_TRUE(animator->GetBool("Grounded"));
-    auto sounds = world->audio().TakeStartedSounds();
+    auto sounds = eng::AudioSystem::Of(*world).TakeStartedSounds();
     EXPECT_GE(std::count(sounds.begin(), sounds.end(), std::string("footstep")), 2)
         << "the walk cycle's events play footsteps";
   }
@@ -215,16 +215,16 @@ TEST_F(PlayerController, WalksAndSprintsForwardOnFlatGround) {
 TEST_F(PlayerController, FootstepAndLandNeedAClipWeightAboveHalf) {
   Load();
   Step();
-  world->audio().TakeStartedSounds();
+  eng::AudioSystem::Of(*world).TakeStartedSounds();
   controller->OnFootstep(0.5f);
   controller->OnLand(0.5f);
-  EXPECT_TRUE(world->audio().TakeStartedSounds().empty());
+  EXPECT_TRUE(eng::AudioSystem::Of(*world).TakeStartedSounds().empty());
   controller->OnFootstep(0.51f);
   controller->OnLand(1.0f);
-  EXPECT_EQ(world->audio().TakeStartedSounds(), (std::vector<std::string>{"footstep", "land"}));
+  EXPECT_EQ(eng::AudioSystem::Of(*world).TakeStartedSounds(), (std::vector<std::string>{"footstep", "land"}));
   controller->FootstepAudioClips.clear();
   controller->OnFootstep(1.0f);
-  EXPECT_TRUE(world->audio().TakeStartedSounds().empty());
+  EXPECT_TRUE(eng::AudioSystem::Of(*world).TakeStartedSounds().empty());
 }
 
 // Jump speed √(1.2 × 2 × 15) = 6, less that frame's gravity step; a held button jumps again on
@@ -348,7 +348,7 @@ TEST_F(PlayerController, GroundTestEdges) {
     Load(o);
     capsule->SetEnabled(false);  // the character holds still; only the test runs
     eng::Object* ledge = world->CreateObject("Ledge");
-    ledge->layer = world->scenes().Project().LayerIndex(c.layer);
+    ledge->layer = eng::SceneManager::Of(*world).Project().LayerIndex(c.layer);
     ledge->transform().SetPosition({50, 10 + c.edge + (c.above ? 0.5f : -0.5f), 50});
     auto* box = ledge->AddComponent<eng::BoxCollider>();
     box->isTrigger = c.trigger;

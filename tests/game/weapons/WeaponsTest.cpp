@@ -9,7 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/scene/Assets.h"
+#include "engine/assets/Assets.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Button.h"
 #include "game/hud/UIManager.h"
@@ -53,7 +53,7 @@ class Weapons : public ::testing::Test {
   void Load(int stored = -2) {
     world = test::MakeWorld(dir.Path());
     ads = std::make_unique<test::AdsHarness>(*world);
-    if (stored >= -1) world->prefs().SetInt("EquippedWeaponIndex", stored);
+    if (stored >= -1) eng::Prefs::Of(*world).SetInt("EquippedWeaponIndex", stored);
     std::string hud = hudtest::HudWithWatchButton();
     std::string scene = hudtest::Scene({hudtest::kManagers, hud.c_str(), kPlayer, kPickups});
     ASSERT_TRUE(test::LoadSceneText(*world, scene, "PlayGround"));
@@ -168,7 +168,7 @@ TEST_F(Weapons, WatchedVideoGrantsThePickupPressedEvenAfterWalkingOn) {
   EXPECT_FALSE(WatchShown());
   ASSERT_TRUE(PayReward());
   EXPECT_EQ(Shown(), "001");
-  EXPECT_EQ(world->prefs().GetInt("EquippedWeaponIndex", -1), 2);
+  EXPECT_EQ(eng::Prefs::Of(*world).GetInt("EquippedWeaponIndex", -1), 2);
   EXPECT_EQ(eng::Prefs(dir.Path()).GetInt("EquippedWeaponIndex", -1), 2) << "saved";
   EXPECT_FALSE(Find("/Pickup")->ActiveSelf()) << "consumed";
 
@@ -180,13 +180,13 @@ TEST_F(Weapons, WatchedVideoGrantsThePickupPressedEvenAfterWalkingOn) {
   world->StepFrames(1, test::kFrame);
   ASSERT_TRUE(PayReward());
   EXPECT_EQ(Shown(), "010");
-  EXPECT_EQ(world->prefs().GetInt("EquippedWeaponIndex", -1), 1);
+  EXPECT_EQ(eng::Prefs::Of(*world).GetInt("EquippedWeaponIndex", -1), 1);
 }
 
 TEST_F(Weapons, PlayerTemplateCarriesItsWeaponsWired) {
   world = test::MakeWorld(dir.Path());
-  world->prefs().SetInt("EquippedWeaponIndex", 2);
-  auto tmpl = world->assets().Load<eng::Template>("Player");
+  eng::Prefs::Of(*world).SetInt("EquippedWeaponIndex", 2);
+  auto tmpl = eng::Assets::Of(*world).Load<eng::Template>("Player");
   ASSERT_TRUE(tmpl);
   eng::Object* player = tmpl->Instantiate({0, 0, 0}, {});
   auto* manager = player->GetComponent<WeaponManager>();

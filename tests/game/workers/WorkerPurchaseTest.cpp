@@ -203,12 +203,12 @@ class ReRelease : public WorkerSceneTest {
     PressBuy();
     MovePlayer(kAway);
     EXPECT_EQ(Coins(), 980);
-    purchaseTime = world->time().unscaledTime;
+    purchaseTime = world->time().unscaledTime();
     return a;
   }
   // Steps until `seconds` of real time after the second purchase.
   void StepToRealTime(double seconds) {
-    while (world->time().unscaledTime < purchaseTime + seconds) Step();
+    while (world->time().unscaledTime() < purchaseTime + seconds) Step();
   }
   double purchaseTime = 0;
 };

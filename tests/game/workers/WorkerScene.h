@@ -140,7 +140,7 @@ class WorkerSceneTest : public ::testing::Test {
     }
     return done();
   }
-  double Now() const { return world->time().time; }
+  double Now() const { return world->time().time(); }
 
   // The pooled walking workers, in pool-filling order.
   std::vector<eng::Object*> Walkers() const {
@@ -193,7 +193,7 @@ class WorkerSceneTest : public ::testing::Test {
   }
   size_t CashSounds() const {
     size_t n = 0;
-    for (const auto& s : world->audio().StartedSounds()) n += s == "cash";
+    for (const auto& s : eng::AudioSystem::Of(*world).StartedSounds()) n += s == "cash";
     return n;
   }
 

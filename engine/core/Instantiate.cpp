@@ -1,15 +1,16 @@
 // World::Instantiate: copies an object tree with the registry's copy functions and remaps the
 // references that point inside the copied tree to the copy.
 #include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/SceneAccess.h"
 #include "engine/core/World.h"
-#include "engine/scene/Registry.h"
 
 namespace eng {
 namespace {
 
 Object* CloneTree(World& world, const Object& src, Object* parent, RefRemap& remap,
                   std::vector<Component*>& clones) {
-  Object* o = world.CreateDormantObject(src.name);
+  Object* o = SceneAccess::CreateDormantObject(world, src.name);
   o->tag = src.tag;
   o->layer = src.layer;
   o->transform().localPosition = src.transform().localPosition;

@@ -24,7 +24,6 @@
 namespace eng {
 
 class World;
-class Assets;
 
 // The argument of an operation bound in scene data.
 enum class OpArgKind { None, Int, Float, String, Object };
@@ -42,7 +41,6 @@ class FieldContext {
   // Resolves an object path once every object of the file exists, then calls `apply` with the
   // object (never null: an unresolved path is reported as an error instead).
   virtual void ResolveObject(const std::string& path, std::function<void(Object&)> apply) = 0;
-  virtual Assets& GetAssets() = 0;
   virtual World& GetWorld() = 0;
 
  private:
@@ -241,8 +239,6 @@ class Registry {
 
 // Calls `fn` once per process; the registration functions use it so tests may call them often.
 void RegisterOnce(const char* key, const std::function<void()>& fn);
-// The engine's own component types.
-void RegisterEngineComponents();
 
 // ---- field traits -------------------------------------------------------------------------
 

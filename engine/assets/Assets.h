@@ -1,18 +1,21 @@
 // Assets: named assets of one World (audio clips, templates, and later materials, textures,
 // fonts, animators), loaded on first use from the assets directory and cached. Each module
 // registers a loader for its asset type. Asset fields in scene data name an asset; an unknown
-// name is a scene error. Depends on: core, scene/Registry.
+// name is a scene error. Also: reading the JSON files the loaders and scene files are made of.
+// Depends on: core (World, Registry), nlohmann-json.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <typeindex>
 
-#include "engine/scene/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace eng {
 
@@ -25,6 +28,13 @@ class Assets {
 
   Assets(World& world, std::filesystem::path root);
   ~Assets();
+  Assets(const Assets&) = delete;
+  Assets& operator=(const Assets&) = delete;
+
+  // The World's store; a World assembled by hand gets one over the shipped assets on first use.
+  static Assets& Of(World& world);
+  // Gives the World its store over `root` (eng::CreateWorld does); a World keeps the first one.
+  static Assets& Install(World& world, std::filesystem::path root);
 
   const std::filesystem::path& Root() const { return root; }
   World& GetWorld() { return world; }
@@ -53,8 +63,11 @@ class Assets {
   // The name an asset of `type` was loaded under; empty for one this store did not load.
   std::string NameOf(std::type_index type, const void* asset) const;
 
-  // Runs before the store goes away (templates free their dormant objects here).
+  // Runs when the World closes, while every system still exists (templates free their dormant
+  // objects here).
   void AddShutdownHook(std::function<void()> fn) { shutdownHooks.push_back(std::move(fn)); }
+  // Runs the hooks and drops every cached asset and loader; the World's closing calls it.
+  void Shutdown();
 
  private:
   std::shared_ptr<void> LoadErased(std::type_index type, const std::string& name, std::string& error);
@@ -69,6 +82,10 @@ class Assets {
   std::vector<std::function<void()>> shutdownHooks;
 };
 
+// Reads and parses a JSON file; the error names the file by `label`.
+std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& path, const std::string& label,
+                                           std::string& error);
+
 // Asset fields: a shared pointer to a registered asset type, written as the asset's name.
 template <typename T>
 struct FieldTraits<std::shared_ptr<T>> {
@@ -76,7 +93,7 @@ struct FieldTraits<std::shared_ptr<T>> {
     if (j.is_null()) return void(out.reset());
     if (!j.is_string()) return ctx.Error("expected an asset name, got " + detail::JsonTypeName(j));
     std::string error;
-    out = ctx.GetAssets().template Load<T>(j.get<std::string>(), error);
+    out = Assets::Of(ctx.GetWorld()).template Load<T>(j.get<std::string>(), error);
     if (!out) ctx.Error("asset \"" + j.get<std::string>() + "\": " + error);
   }
   static nlohmann::json Save(const std::shared_ptr<T>& asset, SaveContext& ctx) {
