@@ -15,6 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/services/Services.h"
+#include "engine/timeline/TimelinePlayer.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiComponents.h"
 
@@ -28,6 +29,7 @@ void RegisterEngineComponents() {
     RegisterPhysicsComponents();
     RegisterNavComponents();
     RegisterAnimComponents();
+    TimelinePlayer::Register();
   });
 }
 

@@ -24,9 +24,6 @@
 #include "ads/RemoteConfigurationSetting.h"
 #include "ads/ShowInter.h"
 #include "ads/moderemote.h"
-#include "game/player/AttackSimpleAddon.h"
-#include "game/weapons/RewardableObject.h"
-#include "game/weapons/WeaponManager.h"
 #include "game/base/BaseSlot.h"
 #include "game/base/BaseSlotManager.h"
 #include "game/base/BaseSlotTrigger.h"
@@ -34,6 +31,9 @@
 #include "game/economy/CoinGenerator.h"
 #include "game/economy/WorkerTriggerUI.h"
 #include "game/hud/UIManager.h"
+#include "game/player/AttackSimpleAddon.h"
+#include "game/weapons/RewardableObject.h"
+#include "game/weapons/WeaponManager.h"
 // melee enemy: includes
 #include "game/enemies/EnemyAI.h"
 #include "game/enemies/EnemyAudio.h"
@@ -41,6 +41,13 @@
 #include "game/enemies/EnemyStealerAI.h"
 // houses: includes
 #include "game/houses/HouseUnlockTrigger.h"
+// characters, VIP base, intro and ad-reward items: includes
+#include "game/characters/CharacterSelectionShop.h"
+#include "game/characters/CharacterSwitcher.h"
+#include "game/characters/CharacterUnlockManager.h"
+#include "game/cutscene/CutsceneManager.h"
+#include "game/progression/AdRewardItem.h"
+#include "game/progression/VIPBaseTrigger.h"
 
 void RegisterGameComponents() {
   eng::RegisterOnce("game", [] {
@@ -84,5 +91,12 @@ void RegisterGameComponents() {
     EnemyStealerAI::Register();
     // houses: registrations
     HouseUnlockTrigger::Register();
+    // characters, VIP base, intro and ad-reward items: registrations
+    CharacterSwitcher::Register();
+    CharacterUnlockManager::Register();
+    CharacterSelectionShop::Register();
+    VIPBaseTrigger::Register();
+    CutsceneManager::Register();
+    AdRewardItem::Register();
   });
 }

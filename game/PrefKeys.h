@@ -4,7 +4,9 @@
 // explicit save is the writer's business and is noted beside each key.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace prefkeys {
 
@@ -83,6 +85,23 @@ inline std::string Indexed(const char* prefix, int index) {
 // id + suffix: "RewardItem1_AdsWatched".
 inline std::string WithSuffix(const std::string& id, const char* suffix) {
   return id + suffix;
+}
+
+// Whether `key` is one of the keys above (a fixed name, a prefix followed by decimal digits, or
+// an id followed by a suffix): a scene-set id that is one of them would overwrite that value.
+inline bool IsGameKey(std::string_view key) {
+  for (const char* fixed :
+       {kPlayerCoins, kPlayerSpeed, kConsentAd, kMusicVolume, kSoundVolume, kMusicState, kSoundState,
+        kSelectedAccessory, kSelectedCat, kAllCat, kEquippedWeaponIndex, kCutscenePlayed})
+    if (key == fixed) return true;
+  for (std::string_view prefix : {kCharUnlockedPrefix, kCharAdsPrefix, kAccessoryBoughtPrefix, kCatPrefix}) {
+    if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) continue;
+    std::string_view index = key.substr(prefix.size());
+    if (index.find_first_not_of("0123456789") == std::string_view::npos) return true;
+  }
+  for (std::string_view suffix : {kAdsWatchedSuffix, kCooldownEndSuffix})
+    if (key.size() >= suffix.size() && key.substr(key.size() - suffix.size()) == suffix) return true;
+  return false;
 }
 
 }  // namespace prefkeys

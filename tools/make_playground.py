@@ -140,7 +140,9 @@ def hud(extra_children, extra_manager_fields):
                           "sizeDelta": [120, 120]}, [{"type": "Image", "color": "#ffd34a"}], active=False),
     ] + extra_children
     return {"name": "Canvas", "layer": "UI",
-            "components": [{"type": "Canvas", "referenceResolution": [1920, 1080]}, {"type": "UIRect"}, manager],
+            # Over the on-screen controls (order 10), so a panel covers them while it is open.
+            "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "sortOrder": 11},
+                           {"type": "UIRect"}, manager],
             "children": children}
 
 def build(player=None, camera=None, hud_children=(), hud_fields=None, extras=()):
@@ -313,6 +315,192 @@ def house_hud():
                     [{"type": "Image", "imageType": "Filled", "fillAmount": 0, "color": "#4ad36a"}])], active=False)
     return [action, filler]
 
+# ---- characters, the character shop, ad-reward items, the VIP base and the intro ----------------
+# The three characters are models inside assets/templates/Player.json (Brawler, Runner, Tank,
+# each with its own carry point); here are the HUD's shop and portraits that go with them.
+
+CHARACTERS = [  # name, body colour, head colour, price, videos, shop buttons
+    ("BRAWLER", "#1e90ff", "#ffd7b0", 0, 0, ()),
+    ("RUNNER", "#2ecc71", "#c68642", 500, 0, ("buy",)),
+    ("TANK", "#c0392b", "#95a5a6", 2500, 3, ("buy", "ad")),
+]
+
+def figure_icon(name, pos, body, head, scale=1.0):
+    """A character's portrait: a head over a body on a light disc, made of UI rects."""
+    s = scale
+    return ui(name, {"anchoredPosition": pos, "sizeDelta": [150 * s, 170 * s]}, [], [
+        ui("Back", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+           [{"type": "Image", "color": "#ffffff33"}]),
+        ui("Body", {"anchoredPosition": [0, -28 * s], "sizeDelta": [84 * s, 88 * s]}, [{"type": "Image", "color": body}]),
+        ui("Head", {"anchoredPosition": [0, 46 * s], "sizeDelta": [58 * s, 54 * s]}, [{"type": "Image", "color": head}])])
+
+def character_button():
+    """The HUD's way into the shop: the current character's portrait (one per character, the
+    HUD shows one at a time) under the speed bar. It waits for the intro to end."""
+    portraits = [dict(figure_icon(f"Portrait{i}", [0, 18], body, head), active=(i == 0))
+                 for i, (_, body, head, *_rest) in enumerate(CHARACTERS)]
+    caption = ui("Caption", {"anchoredPosition": [0, -78], "sizeDelta": [230, 44]},
+                 [{"type": "Text", "text": "CHARACTERS", "fontSize": 30, "color": "#ffffff"}])
+    return ui("CharacterButton", {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+                                  "anchoredPosition": [30, -146], "sizeDelta": [240, 230]},
+              [{"type": "Image", "color": "#1d3557cc"},
+               {"type": "Button", "onClick": [{"target": "/Canvas", "component": "UIManager", "op": "OpenPlayerShop"}]}],
+              portraits + [caption], active=False)
+
+def character_entry(i, name, body, head, price, videos, buttons):
+    path = f"/Canvas/CharacterShop/Panel/PlayerPage/Entry{i}"
+    children = [
+        ui("Highlight", {"sizeDelta": [448, 628]}, [{"type": "Image", "color": "#ffd34a"}], active=False),
+        ui("Card", {"sizeDelta": [430, 610]}, [{"type": "Image", "color": "#f4f6fb"}]),
+        figure_icon("Figure", [0, 180], body, head, 1.2),
+        ui("Name", {"anchoredPosition": [0, 48], "sizeDelta": [400, 60]},
+           [{"type": "Text", "text": name, "fontSize": 44, "color": "#1d3557"}]),
+        button("Select", [0, -40], [340, 84], "#3cb371", "SELECT"),
+    ]
+    entry = {"characterName": name.title(), "coinPrice": price, "adsRequired": videos,
+             "selectButton": f"{path}/Select", "highlight": f"{path}/Highlight"}
+    if "buy" in buttons:
+        children.append(button("Buy", [0, -140], [340, 80], "#f0ad4e", f"BUY  $ {price}"))
+        entry["buyButton"] = f"{path}/Buy"
+    if "ad" in buttons:
+        video = button("Ad", [-40, -236], [260, 80], "#8e44ad", "WATCH AD")
+        counter = ui("Counter", {"anchoredPosition": [135, -236], "sizeDelta": [100, 80]},
+                     [{"type": "Text", "text": "", "fontSize": 40, "color": "#8e44ad"}])
+        children += [video, counter]
+        entry["adButton"] = f"{path}/Ad"
+        entry["adCounter"] = f"{path}/Counter"
+    x = (i - 1) * 480
+    return ui(f"Entry{i}", {"anchoredPosition": [x, 0], "sizeDelta": [448, 628]}, [], children), entry
+
+REWARD_ITEMS = [  # title, description, rewardID, videos, coins, cooldown (s), gives a weapon
+    ("FREE COINS", "1 video: + $ 100", "FreeCoins", 1, 100, 10, False),
+    ("COIN CHEST", "3 videos: + $ 500", "CoinChest", 3, 500, 60, False),
+    ("GOLDEN AXE", "1 video: the axe + $ 50", "AxeReward", 1, 50, 30, True),
+]
+
+def reward_item(i, title, desc, reward_id, videos, coins, cooldown, weapon):
+    path = f"/Canvas/CharacterShop/Panel/ShopPage/Item{i}"
+    item = {"type": "AdRewardItem", "rewardID": reward_id, "totalAdsRequired": videos, "coinsReward": coins,
+            "cooldownTime": cooldown, "giveWeapon": weapon,
+            "watchAdButton": f"{path}/Watch", "counterText": f"{path}/Counter"}
+    if weapon:
+        item["weaponManager"] = "/Player"
+    return ui(f"Item{i}", {"anchoredPosition": [(i - 1) * 480, 0], "sizeDelta": [430, 610]},
+              [{"type": "Image", "color": "#f4f6fb"}, item], [
+                  ui("Title", {"anchoredPosition": [0, 220], "sizeDelta": [400, 70]},
+                     [{"type": "Text", "text": title, "fontSize": 46, "color": "#1d3557"}]),
+                  ui("Icon", {"anchoredPosition": [0, 90], "sizeDelta": [150, 150]},
+                     [{"type": "Image", "color": "#b0b8c4" if weapon else "#ffd34a"}]),
+                  ui("Desc", {"anchoredPosition": [0, -40], "sizeDelta": [400, 60]},
+                     [{"type": "Text", "text": desc, "fontSize": 32, "color": "#2b2b2b"}]),
+                  ui("Counter", {"anchoredPosition": [0, -120], "sizeDelta": [400, 60]},
+                     [{"type": "Text", "text": f"{videos}/{videos}", "fontSize": 40, "color": "#8e44ad"}]),
+                  button("Watch", [0, -220], [340, 90], "#8e44ad", "WATCH AD")])
+
+def character_shop():
+    """The shop panel, opened from the character button: a characters tab (the three entries)
+    and a rewards tab (the three ad-reward items), each with its marker; a close button. The
+    panel's backdrop swallows touches so they do not turn the camera behind it."""
+    entries = [character_entry(i, *c) for i, c in enumerate(CHARACTERS)]
+    tab = lambda name, x, text: button(name, [x, 370], [440, 90], "#457b9d", text)
+    marker = lambda name, x: ui(name, {"anchoredPosition": [x, 318], "sizeDelta": [400, 10]},
+                                [{"type": "Image", "color": "#ffd34a"}])
+    panel = ui("Panel", {"sizeDelta": [1500, 880], "anchoredPosition": [0, -20]},
+               [{"type": "Image", "color": "#1d3557f2"}, {"type": "Button"}], [
+                   tab("PlayerTab", -250, "CHARACTERS"), tab("ShopTab", 250, "FREE REWARDS"),
+                   marker("PlayerFlyer", -250), marker("ShopFlyer", 250),
+                   button("Close", [690, 380], [90, 90], "#d9534f", "X",
+                          [{"target": "/Canvas", "component": "UIManager", "op": "ClosePlayerShop"}]),
+                   ui("PlayerPage", {"anchoredPosition": [0, -60], "sizeDelta": [1440, 640]}, [],
+                      [e for e, _ in entries]),
+                   ui("ShopPage", {"anchoredPosition": [0, -60], "sizeDelta": [1440, 640]}, [],
+                      [reward_item(i, *r) for i, r in enumerate(REWARD_ITEMS)], active=False),
+               ], active=False)
+    shop = "/Canvas/CharacterShop/Panel"
+    return ui("CharacterShop", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, [
+        {"type": "CharacterUnlockManager", "switcher": "/Player", "characters": [e for _, e in entries]},
+        {"type": "CharacterSelectionShop", "playerButton": f"{shop}/PlayerTab", "shopButton": f"{shop}/ShopTab",
+         "playerPanel": f"{shop}/PlayerPage", "shopPanel": f"{shop}/ShopPage",
+         "playerFlyer": f"{shop}/PlayerFlyer", "shopFlyer": f"{shop}/ShopFlyer"}], [panel])
+
+def character_hud():
+    """The HUD's children and UIManager fields for the characters."""
+    fields = {"unlockManager": "/Canvas/CharacterShop", "PlayerSelectionShop": "/Canvas/CharacterShop/Panel",
+              "playerImages": [f"/Canvas/CharacterButton/Portrait{i}" for i in range(len(CHARACTERS))]}
+    return [character_button(), character_shop()], fields
+
+def vip_base():
+    """A walled golden platform across the road from the base. While locked, a barred gate with
+    a padlock closes its front; its entrance trigger in front of the gate asks for a video.
+    Once open, the gate stands aside and a trophy shows."""
+    x, z = 0, 24
+    walls = [box("WallBack", [0, 0.6, 3], [8, 1.2, 0.3], "#d4a017"), box("WallLeft", [-4, 0.6, 0], [0.3, 1.2, 6], "#d4a017"),
+             box("WallRight", [4, 0.6, 0], [0.3, 1.2, 6], "#d4a017"),
+             box("FrontLeft", [-2.9, 0.6, -3], [2.2, 1.2, 0.3], "#d4a017"),
+             box("FrontRight", [2.9, 0.6, -3], [2.2, 1.2, 0.3], "#d4a017")]
+    bars = [prim(f"Bar{i}", "Box", [dx, 0.9, -3], [0.12, 1.8, 0.12], "#7f8c8d") for i, dx in enumerate([-1.2, -0.6, 0, 0.6, 1.2])]
+    locked = {"name": "Locked", "children": bars + [
+        prim("CrossBar", "Box", [0, 1.3, -3.05], [3.6, 0.14, 0.14], "#7f8c8d"),
+        prim("Padlock", "Box", [0, 1.0, -3.15], [0.4, 0.4, 0.14], "#ffcc00"),
+        {"name": "Hint", "position": [0, 2.3, -3], "components": [
+            {"type": "Text", "text": "WATCH AD TO OPEN", "worldSpace": True, "fontSize": 60, "color": "#ffffff"}]}],
+        "components": [{"type": "BoxCollider", "center": [0, 0.9, -3], "size": [3.6, 1.8, 0.3]}]}
+    opened = {"name": "Open", "active": False, "children": [
+        prim("GateLeft", "Box", [-1.85, 0.9, -2.2], [0.1, 1.8, 1.4], "#7f8c8d"),
+        prim("Pedestal", "Cylinder", [0, 0.35, 0.8], [1.4, 0.35, 1.4], "#f4f6fb"),
+        prim("Trophy", "Sphere", [0, 1.3, 0.8], [0.9, 0.9, 0.9], "#ffd34a"),
+        {"name": "Hint", "position": [0, 2.3, -3], "components": [
+            {"type": "Text", "text": "VIP OPEN", "worldSpace": True, "fontSize": 60, "color": "#ffd34a"}]}]}
+    base = {"name": "VIPBase", "position": [x, 0, z], "children": [
+        prim("Floor", "Box", [0, 0.05, 0], [8, 0.1, 6], "#f7dc6f", shadows="Off")] + walls + [
+        {"name": "Sign", "position": [0, 4.6, 3], "components": [
+            {"type": "Text", "text": "VIP", "worldSpace": True, "fontSize": 120, "color": "#d4a017"}]},
+        locked, opened]}
+    entrance = {"name": "VIPEntrance", "layer": "Trigger", "position": [x, 0, z - 4.4], "components": [
+        {"type": "BoxCollider", "isTrigger": True, "size": [3.6, 2, 2], "center": [0, 1, 0]},
+        {"type": "VIPBaseTrigger", "vipID": "VIPBase1", "vipLockedObj": "/VIPBase/Locked",
+         "vipUnlockedObj": "/VIPBase/Open"}],
+        "children": [prim("Mat", "Box", [0, 0.03, 0], [3.4, 0.04, 1.8], "#ffd34a", shadows="Off")]}
+    return [base, entrance]
+
+# The intro's flight: (time, camera position, camera rotation in Euler degrees), ending behind
+# the player where the follow camera takes over.
+INTRO_FLIGHT = [
+    (0.0, [-30, 16, -30], [21, 45, 0]),
+    (2.5, [30, 14, -30], [18, -45, 0]),
+    (5.0, [30, 12, 26], [17, -131, 0]),
+    (7.0, [0, 8, 34], [34, -180, 0]),
+    (9.5, [0, 2.2, 11.8], [8, -180, 0]),
+]
+INTRO_SECONDS = 10
+
+def intro():
+    """The intro played on the first run: its own camera flies over the map (a timeline of
+    position, rotation and camera tracks) with a caption and a skip button; the manager shows
+    the waiting HUD pieces when it ends."""
+    track = lambda kind, target, keys: {"kind": kind, "target": target, "keys": keys}
+    timeline = {"type": "TimelinePlayer", "duration": INTRO_SECONDS, "tracks": [
+        track("Camera", "/Intro/IntroCamera", [{"time": 0, "fieldOfView": 60}, {"time": INTRO_SECONDS, "fieldOfView": 55}]),
+        track("Position", "/Intro/IntroCamera", [{"time": t, "value": p} for t, p, _ in INTRO_FLIGHT]),
+        track("Rotation", "/Intro/IntroCamera", [{"time": t, "value": r} for t, _, r in INTRO_FLIGHT]),
+        track("Active", "/Intro/IntroCanvas/Caption",
+              [{"time": 0, "active": False}, {"time": 3.7, "active": True}, {"time": 9.0, "active": False}])]}
+    # Where the HUD's start message stands, once that is gone (3.5 s).
+    caption = ui("Caption", {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [0, -240],
+                             "sizeDelta": [1200, 110]}, [{"type": "Image", "color": "#1d3557cc"}],
+                 [label("Guard your base and take your workers back!", 48)], active=False)
+    skip = button("Skip", [-150, -200], [240, 100], "#f0ad4e", "SKIP",
+                  [{"target": "/Cutscene", "component": "CutsceneManager", "op": "CutsceneEnd"}], anchor=(1, 1))
+    canvas = {"name": "IntroCanvas", "layer": "UI", "components": [
+        {"type": "Canvas", "referenceResolution": [1920, 1080], "sortOrder": 5}, {"type": "UIRect"}],
+        "children": [caption, skip]}
+    camera = {"name": "IntroCamera", "position": INTRO_FLIGHT[0][1], "rotation": INTRO_FLIGHT[0][2],
+              "components": [{"type": "Camera", "fieldOfView": 60, "clearColor": "#8fd3ff"}]}
+    manager = {"name": "Cutscene", "components": [
+        {"type": "CutsceneManager", "cutsceneObject": "/Intro", "playableDirector": "/Intro",
+         "objectsToEnable": ["/Canvas/CharacterButton"]}]}
+    return [{"name": "Intro", "components": [timeline], "children": [camera, canvas]}, manager]
+
 def extras_for_play():
     player = {"name": "Player", "template": "Player", "position": [0, 0.05, 7.5], "rotation": [0, 180, 0]}
     camera = {"name": "Main Camera", "tag": "MainCamera", "position": [0, 4, 14], "components": [
@@ -350,7 +538,10 @@ def extras_for_play():
     hud_fields = {"playerSpeed": "/Canvas/SpeedBar/SpeedText", "startMsgPanel": "/Canvas/StartMessage",
                   "watchButtonGO": "/Canvas/WatchButton", "watchButton": "/Canvas/WatchButton",
                   "adFillerPanel": "/Canvas/AdFiller", "adFillerImage": "/Canvas/AdFiller/Bar"}
-    return player, camera, hud_children, hud_fields, [shop, pickup, speed] + enemies_and_houses()
+    characters_children, characters_fields = character_hud()
+    hud_children += characters_children
+    hud_fields.update(characters_fields)
+    return player, camera, hud_children, hud_fields, [shop, pickup, speed] + enemies_and_houses() + vip_base() + intro()
 
 if __name__ == "__main__":
     player, camera, hud_children, hud_fields, extras = extras_for_play()

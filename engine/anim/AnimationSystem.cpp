@@ -1,9 +1,10 @@
-// AnimationSystem: the controller loader and the per-frame update of registered animators.
-// Depends on: anim (Animator, ControllerFile), core (World), assets/Assets.
+// AnimationSystem: the controller and avatar loaders and the per-frame update of registered
+// animators. Depends on: anim (Animator, Avatar, ControllerFile), core (World), assets/Assets.
 #include "engine/anim/AnimationSystem.h"
 
 #include <algorithm>
 
+#include "engine/anim/Avatar.h"
 #include "engine/anim/ControllerFile.h"
 #include "engine/assets/Assets.h"
 
@@ -14,6 +15,9 @@ AnimationSystem::AnimationSystem(World& inWorld) : world(inWorld) {
       [](Assets& assets, const std::string& name, std::string& error) {
         return LoadAnimatorController(assets, name, error);
       });
+  Assets::Of(world).RegisterLoader<Avatar>([](Assets& assets, const std::string& name, std::string& error) {
+    return LoadAvatar(assets, name, error);
+  });
 }
 
 void AnimationSystem::Update(float deltaTime) {

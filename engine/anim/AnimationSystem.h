@@ -1,6 +1,6 @@
-// AnimationSystem: the World's animation phase. It loads animator controllers as assets
-// (assets/animators/<name>.json) and, each frame after the routines, updates every enabled
-// Animator on an active object by the frame's scaled delta, in the order they were enabled.
+// AnimationSystem: the World's animation phase. It loads animator controllers and avatars as assets
+// (assets/animators/<name>.json, assets/avatars/<name>.json) and, each frame after the routines, updates
+// every enabled Animator on an active object by the frame's scaled delta, in the order they were enabled.
 // Animators register themselves on enable and leave on disable, so a disabled animator (or
 // one on an inactive object) does not advance. Depends on: core (World), anim/Animator.h,
 // assets/Assets.

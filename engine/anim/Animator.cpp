@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/anim/Avatar.h"
 #include "engine/anim/FigurePose.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -572,6 +573,7 @@ void RegisterAnimComponents() {
   Registry::Global()
       .Add<Animator>("Animator")
       .Field("controller", &Animator::controller)
+      .Field("avatar", &Animator::avatar)
       .Field("speed", &Animator::speed)
       .Field("applyRootMotion", &Animator::applyRootMotion)
       .Op("Rebind", &Animator::Rebind);

@@ -32,6 +32,9 @@
 // - Disabling the component keeps its state: it resumes where it was. Rebind resets it.
 //   A copy (Instantiate) takes the data fields and starts fresh.
 // - applyRootMotion is stored for scene data; the controller has no motion to apply.
+// - avatar (an Avatar asset, may be empty) says which objects under the animator's object the
+//   figure's limbs are; assigning another one points the posing at another model. The state
+//   and parameters carry on: rebind to restart them.
 #pragma once
 
 #include <memory>
@@ -46,6 +49,8 @@
 namespace eng {
 
 enum class AnimParamType { Float, Int, Bool, Trigger };
+
+struct Avatar;
 
 struct AnimEvent {
   float time = 0;        // seconds into the state
@@ -107,6 +112,7 @@ class Animator : public Component {
   static constexpr int kMaxEventPasses = 8;
 
   std::shared_ptr<AnimatorController> controller;
+  std::shared_ptr<Avatar> avatar;
   float speed = 1;
   bool applyRootMotion = false;
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/Avatar.h"
 
 namespace eng {
 
@@ -15,9 +16,6 @@ namespace {
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kMovingSpeed = 0.1f;  // the controllers' Idle/Walk threshold
 
-constexpr const char* kLimbNames[] = {"Body",    "Head",     "LeftArm", "RightArm",
-                                      "LeftLeg", "RightLeg", "Weapons"};
-
 bool IsMoveState(const AnimatorStateInfo& state) {
   return state.IsName("Walk") || state.IsName("Run");
 }
@@ -25,17 +23,33 @@ bool IsMoveState(const AnimatorStateInfo& state) {
 }  // namespace
 
 void FigurePose::OnStart() {
+  auto* animator = GetComponent<Animator>();
+  Bind(animator ? animator->avatar : nullptr);
+}
+
+void FigurePose::Bind(const std::shared_ptr<const Avatar>& avatar) {
+  for (Rest& rest : run->limbs)
+    if (Object* o = rest.object.Get()) {
+      o->transform().localPosition = rest.localPosition;
+      o->transform().localRotation = rest.localRotation;
+    }
   for (int i = 0; i < kLimbCount; ++i) {
     Object* found = nullptr;
-    for (Object* child : object().Children())
-      if (child->name == kLimbNames[i]) {
-        found = child;
-        break;
-      }
+    if (avatar) {
+      found = object().Find(avatar->PathOf(kLimbNames[i]));
+    } else {
+      for (Object* child : object().Children())
+        if (child->name == kLimbNames[i]) {
+          found = child;
+          break;
+        }
+    }
     run->limbs[i] =
         found ? Rest{Ref<Object>(found), found->transform().localPosition, found->transform().localRotation}
               : Rest{};
   }
+  run->avatar = avatar;
+  run->bound = true;
 }
 
 FigurePose::Pose FigurePose::PoseOf(const AnimatorStateInfo& state, bool moving) const {
@@ -61,7 +75,10 @@ FigurePose::Pose FigurePose::PoseOf(const AnimatorStateInfo& state, bool moving)
 
 void FigurePose::OnLateUpdate() {
   auto* animator = GetComponent<Animator>();
-  if (!animator || !animator->controller) return;
+  if (!animator) return;
+  // The avatar was swapped (another character became current): pose the new model.
+  if (!run->bound || run->avatar.lock() != animator->avatar) Bind(animator->avatar);
+  if (!animator->controller) return;
   AnimatorStateInfo current = animator->GetCurrentAnimatorStateInfo();
   if (current.name.empty()) return;
 
@@ -77,13 +94,14 @@ void FigurePose::OnLateUpdate() {
             mix(from.leftLeg, pose.leftLeg), mix(from.rightLeg, pose.rightLeg), mix(from.lift, pose.lift)};
   }
 
-  auto swing = [this](int limb, float degrees) {
-    if (Object* o = run->limbs[limb].object.Get())
-      o->transform().localRotation = run->limbs[limb].localRotation * Quat::AngleAxis(degrees, Vec3::Right());
+  const Rest* limbs = run->limbs;
+  auto swing = [limbs](int limb, float degrees) {
+    if (Object* o = limbs[limb].object.Get())
+      o->transform().localRotation = limbs[limb].localRotation * Quat::AngleAxis(degrees, Vec3::Right());
   };
-  auto lift = [this](int limb, float height) {
-    if (Object* o = run->limbs[limb].object.Get())
-      o->transform().localPosition = run->limbs[limb].localPosition + Vec3::Up() * height;
+  auto lift = [limbs](int limb, float height) {
+    if (Object* o = limbs[limb].object.Get())
+      o->transform().localPosition = limbs[limb].localPosition + Vec3::Up() * height;
   };
   swing(kLeftArm, pose.leftArm);
   swing(kRightArm, pose.rightArm);

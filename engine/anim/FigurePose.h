@@ -1,9 +1,13 @@
 // FigurePose: poses a primitive figure (children "Body", "Head", "LeftArm", "RightArm", optional
 // "LeftLeg"/"RightLeg" and a "Weapons" child hanging from the right hand) from the Animator on
 // the same object, so a player sees it walk and swing. Limbs swing about their local x axis
-// relative to the rest pose captured at start; missing limbs are skipped. Depends on: core,
-// anim/Animator.
+// relative to the rest pose captured when they are bound; missing limbs are skipped. The
+// animator's avatar, when it has one, says where the limbs are (another model under the same
+// object); when the avatar changes, the old limbs go back to rest and the new ones are bound.
+// Depends on: core, anim/Animator, anim/Avatar.
 #pragma once
+
+#include <memory>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -13,9 +17,14 @@
 namespace eng {
 
 struct AnimatorStateInfo;
+struct Avatar;
 
 class FigurePose : public Component {
  public:
+  // The limbs by name, in pose order; avatars map these names.
+  static constexpr const char* kLimbNames[] = {"Body",    "Head",     "LeftArm", "RightArm",
+                                               "LeftLeg", "RightLeg", "Weapons"};
+
   float swingDegrees = 35;    // arm and leg swing either side of rest while walking
   float bobHeight = 0.05f;    // body lift at each step
   float attackDegrees = 110;  // right arm (and weapons) strike arc at the middle of an attack
@@ -37,12 +46,18 @@ class FigurePose : public Component {
     float leftArm = 0, rightArm = 0, leftLeg = 0, rightLeg = 0, lift = 0;
   };
 
-  Pose PoseOf(const AnimatorStateInfo& state, bool moving) const;
-
-  // The limbs found at the start; a copy (Instantiate) finds its own at its start.
+  // A copy finds its own limbs at its start.
   struct Runtime {
     Rest limbs[kLimbCount];
+    std::weak_ptr<const Avatar> avatar;  // the avatar the limbs were bound through
+    bool bound = false;
   };
+
+  Pose PoseOf(const AnimatorStateInfo& state, bool moving) const;
+  // Puts the bound limbs back at rest, then finds the limbs through `avatar` (null: the
+  // object's own children) and captures their rest pose.
+  void Bind(const std::shared_ptr<const Avatar>& avatar);
+
   RunState<Runtime> run;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/core/Object.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/core/Registry.h"
@@ -8,7 +10,9 @@ namespace eng {
 
 // ---- Transform ----------------------------------------------------------------------------
 
-Transform* Transform::Parent() const { return owner->parent ? &owner->parent->xform : nullptr; }
+Transform* Transform::Parent() const {
+  return owner->parent ? &owner->parent->xform : nullptr;
+}
 
 Vec3 Transform::Position() const {
   Transform* p = Parent();
@@ -54,8 +58,12 @@ void Transform::LookAt(Vec3 worldTarget, Vec3 up) {
 
 // ---- Component ----------------------------------------------------------------------------
 
-Transform& Component::transform() const { return owner->xform; }
-World& Component::world() const { return *owner->worldPtr; }
+Transform& Component::transform() const {
+  return owner->xform;
+}
+World& Component::world() const {
+  return *owner->worldPtr;
+}
 
 std::string_view Component::TypeName() const {
   return typeInfo ? std::string_view(typeInfo->name) : std::string_view();
@@ -71,14 +79,18 @@ void Component::SetEnabled(bool value) {
   if (owner && owner->registered) owner->worldPtr->OnComponentEnabledChanged(*this);
 }
 
-RoutineHandle Component::StartRoutine(Routine routine) { return world().StartRoutine(*this, std::move(routine)); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+  return world().StartRoutine(*this, std::move(routine));
+}
 
 void Component::StopRoutine(RoutineHandle& handle) {
   handle.Stop();
   handle = {};
 }
 
-void Component::StopAllRoutines() { world().StopRoutinesOf(*this); }
+void Component::StopAllRoutines() {
+  world().StopRoutinesOf(*this);
+}
 
 void Component::Invoke(std::string_view operation, float delaySeconds) {
   world().InvokeOperation(*this, operation, delaySeconds, -1);
@@ -89,9 +101,15 @@ void Component::InvokeRepeating(std::string_view operation, float delaySeconds, 
 void Component::CancelInvoke(std::string_view operation) {
   if (!operation.empty()) world().CancelInvoke(*this, operation);
 }
-void Component::CancelInvoke() { world().CancelInvoke(*this, {}); }
-bool Component::IsInvoking(std::string_view operation) const { return world().IsInvoking(*this, operation); }
-bool Component::IsInvoking() const { return world().IsInvoking(*this, {}); }
+void Component::CancelInvoke() {
+  world().CancelInvoke(*this, {});
+}
+bool Component::IsInvoking(std::string_view operation) const {
+  return world().IsInvoking(*this, operation);
+}
+bool Component::IsInvoking() const {
+  return world().IsInvoking(*this, {});
+}
 
 // ---- Object -------------------------------------------------------------------------------
 
@@ -107,7 +125,9 @@ Object::~Object() {
     if (c->slot && c->slot->generation == c->generation) detail::ReleaseHandle(c->slot);
 }
 
-bool Object::IsPersistent() const { return scene && scene->persistent; }
+bool Object::IsPersistent() const {
+  return scene && scene->persistent;
+}
 
 Object* Object::Root() {
   Object* o = this;
@@ -172,6 +192,19 @@ void Object::SetParent(Object* newParent, bool worldPositionStays) {
   if (!registered) return;
   if (!off.empty()) worldPtr->OnObjectDeactivated(off);
   if (!on.empty()) worldPtr->OnObjectActivated(on);
+}
+
+size_t Object::GetSiblingIndex() const {
+  if (!parent) return 0;
+  auto it = std::find(parent->children.begin(), parent->children.end(), this);
+  return static_cast<size_t>(it - parent->children.begin());
+}
+
+void Object::SetSiblingIndex(size_t index) {
+  if (!parent) return;
+  std::vector<Object*>& siblings = parent->children;
+  std::erase(siblings, this);
+  siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(std::min(index, siblings.size())), this);
 }
 
 Object* Object::Find(std::string_view relativePath) const {

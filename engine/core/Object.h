@@ -95,10 +95,14 @@ class Component {
   std::string_view TypeName() const;
   const TypeInfo* Type() const { return typeInfo; }
 
-  template <typename T> T* GetComponent() const;
-  template <typename T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <typename T> T* GetComponentInParent() const;
-  template <typename T> T* AddComponent() const;
+  template <typename T>
+  T* GetComponent() const;
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <typename T>
+  T* GetComponentInParent() const;
+  template <typename T>
+  T* AddComponent() const;
 
   // Timed routines owned by this component.
   RoutineHandle StartRoutine(Routine routine);
@@ -122,19 +126,20 @@ class Component {
   friend class World;
   friend class Object;
   friend struct TypeInfo;
-  template <typename T> friend class Ref;
+  template <typename T>
+  friend class Ref;
 
   Object* owner = nullptr;
   const TypeInfo* typeInfo = nullptr;
   detail::HandleSlot* slot = nullptr;
   uint32_t generation = 0;
   bool enabledFlag = true;
-  bool created = false;        // OnCreate has run
-  bool enabledState = false;   // OnEnable ran and OnDisable has not since
-  bool started = false;        // OnStart has run
+  bool created = false;       // OnCreate has run
+  bool enabledState = false;  // OnEnable ran and OnDisable has not since
+  bool started = false;       // OnStart has run
   bool startQueued = false;
   bool destroyRequested = false;
-  bool registered = false;     // known to the World's update lists
+  bool registered = false;  // known to the World's update lists
   uint32_t routineCount = 0;
 };
 
@@ -163,6 +168,11 @@ class Object {
   const std::vector<Object*>& Children() const { return children; }
   size_t ChildCount() const { return children.size(); }
   Object* GetChild(size_t index) const { return index < children.size() ? children[index] : nullptr; }
+  // Place among the parent's children; 0 for a root object.
+  size_t GetSiblingIndex() const;
+  // Moves the object to place `index` among its parent's children (the last place when past
+  // the end). A root object keeps its place: the World lists roots in creation order.
+  void SetSiblingIndex(size_t index);
   // Re-parents; with worldPositionStays the world position, rotation and scale are kept.
   void SetParent(Object* newParent, bool worldPositionStays = true);
   // A descendant by a relative path of names: "Arm/Hand".
@@ -172,13 +182,19 @@ class Object {
   Object* Root();
 
   const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
-  template <typename T> T* GetComponent() const;
-  template <typename T> std::vector<T*> GetComponents() const;
-  template <typename T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <typename T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-  template <typename T> T* GetComponentInParent() const;
+  template <typename T>
+  T* GetComponent() const;
+  template <typename T>
+  std::vector<T*> GetComponents() const;
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <typename T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <typename T>
+  T* GetComponentInParent() const;
   // Adds a component; on an active object its OnCreate and OnEnable run inside the call.
-  template <typename T> T* AddComponent();
+  template <typename T>
+  T* AddComponent();
   Component* AddComponent(std::unique_ptr<Component> component);
   // The first component whose registered type name matches.
   Component* GetComponentByTypeName(std::string_view typeName) const;
@@ -190,7 +206,8 @@ class Object {
   friend class World;
   friend class Transform;
   friend class Component;
-  template <typename T> friend class Ref;
+  template <typename T>
+  friend class Ref;
   explicit Object(World& world, std::string name);
 
   void CollectSubtree(std::vector<Object*>& out);
@@ -204,12 +221,12 @@ class Object {
   Scene* scene = nullptr;
   detail::HandleSlot* slot = nullptr;
   uint32_t generation = 0;
-  uint64_t sequence = 0;            // creation order
+  uint64_t sequence = 0;  // creation order
   bool activeSelf = true;
   bool activeInHierarchy = false;
   bool destroyRequested = false;
-  bool diedInCreate = false;        // destroyed by its own OnCreate: no further callbacks at all
-  bool registered = false;          // live in the World (false for templates being built)
+  bool diedInCreate = false;  // destroyed by its own OnCreate: no further callbacks at all
+  bool registered = false;    // live in the World (false for templates being built)
 };
 
 // ---- inline templates ---------------------------------------------------------------------
@@ -278,11 +295,21 @@ T* Object::AddComponent() {
   return static_cast<T*>(AddComponent(std::make_unique<T>()));
 }
 
-template <typename T> T* Component::GetComponent() const { return owner->GetComponent<T>(); }
-template <typename T> T* Component::GetComponentInChildren(bool includeInactive) const {
+template <typename T>
+T* Component::GetComponent() const {
+  return owner->GetComponent<T>();
+}
+template <typename T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
   return owner->GetComponentInChildren<T>(includeInactive);
 }
-template <typename T> T* Component::GetComponentInParent() const { return owner->GetComponentInParent<T>(); }
-template <typename T> T* Component::AddComponent() const { return owner->AddComponent<T>(); }
+template <typename T>
+T* Component::GetComponentInParent() const {
+  return owner->GetComponentInParent<T>();
+}
+template <typename T>
+T* Component::AddComponent() const {
+  return owner->AddComponent<T>();
+}
 
 }  // namespace eng

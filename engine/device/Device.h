@@ -1,5 +1,6 @@
 // Device: what the game asks of the phone or desktop it runs on: installed memory, internet
-// reachability, the screen sleep time-out, vibration, and opening a link in the browser. One
+// reachability, the screen sleep time-out, vibration, opening a link in the browser, and the
+// wall clock (local date and time; see WallClock.h). One
 // instance per World, reached with Device::Of(world). Cursor lock and visibility live in the
 // input layer (Input::SetCursorLocked/SetCursorVisible), the listener pause in the audio
 // module (AudioSystem::Of(world).SetPaused) and the time scale in world.time().timeScale.
@@ -9,9 +10,12 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/device/WallClock.h"
 
 namespace eng {
 
@@ -40,7 +44,10 @@ class Device {
   // NotReachable with --offline or when no network interface besides loopback is up;
   // LocalNetwork otherwise. Tests (and --offline) set it.
   Reachability InternetReachability() const;
-  void SetInternetReachability(Reachability value) { reachability = value; reachabilitySet = true; }
+  void SetInternetReachability(Reachability value) {
+    reachability = value;
+    reachabilitySet = true;
+  }
 
   // kSleepNever keeps the screen awake; the frontend applies it (desktop: the screen saver).
   int sleepTimeout = kSleepSystemSetting;
@@ -62,6 +69,13 @@ class Device {
   // Whether OpenURL would accept the link.
   static bool IsOpenableUrl(std::string_view url);
 
+  // The local date and time now, from the installed clock (the system's unless replaced).
+  DateTime Now() const { return clock->Now(); }
+  // Replaces the clock (tests set a clock they move by hand); null puts the system's back.
+  void SetClock(std::shared_ptr<const WallClock> newClock) {
+    clock = newClock ? std::move(newClock) : std::make_shared<SystemWallClock>();
+  }
+
  private:
   mutable int memoryMB = -1;
   Reachability reachability = Reachability::NotReachable;
@@ -69,6 +83,7 @@ class Device {
   int vibrations = 0;
   std::function<bool(const std::string&)> urlOpener;
   std::string openerProgram = "xdg-open";
+  std::shared_ptr<const WallClock> clock = std::make_shared<SystemWallClock>();
   // Openers started and not yet reaped. Only these are waited for: waiting for any child would
   // take the exit status of a child some other part of the process is waiting for.
   std::vector<pid_t> openers;

@@ -7,7 +7,29 @@
 
 namespace eng {
 
+namespace {
+
+// The World's view override; made on first use.
+struct CameraView : WorldSystem {
+  Ref<Camera> camera;
+};
+
+}  // namespace
+
+void Camera::SetViewOverride(World& world, Camera* camera) {
+  CameraView* view = world.GetSystem<CameraView>();
+  if (!view && !camera) return;
+  if (!view) view = world.AddSystem<CameraView>();
+  view->camera = camera;
+}
+
+Camera* Camera::ViewOverride(const World& world) {
+  const CameraView* view = world.GetSystem<CameraView>();
+  return view ? view->camera.Get() : nullptr;
+}
+
 Camera* Camera::Main(const World& world) {
+  if (Camera* camera = ViewOverride(world); camera && camera->IsActiveAndEnabled()) return camera;
   for (Object* o : world.AllObjects()) {
     if (o->IsDestroyed() || !o->ActiveInHierarchy() || o->tag != kMainCameraTag) continue;
     if (Camera* camera = o->GetComponent<Camera>(); camera && camera->IsEnabled()) return camera;

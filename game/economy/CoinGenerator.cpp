@@ -91,15 +91,15 @@ void CoinGenerator::Sell() {
   world().Destroy(&object());
 }
 
-void CoinGenerator::Steal(eng::Transform* carryPoint, BaseSlot* slot) {
+bool CoinGenerator::Steal(eng::Transform* carryPoint, BaseSlot* slot) {
   if (!slot) {
     PlaySound("warn");
     StartRoutine(showSlotPanel());
-    return;
+    return false;
   }
   if (!carryPoint) {
     eng::Log::Warning("CoinGenerator: Steal without a carry point");
-    return;
+    return false;
   }
   run->originalPosition = transform().Position();
   run->originalRotation = transform().Rotation();
@@ -111,6 +111,15 @@ void CoinGenerator::Steal(eng::Transform* carryPoint, BaseSlot* slot) {
   object().SetParent(&carryPoint->object(), true);
   transform().localPosition = eng::Vec3();
   SetOwnColliderEnabled(false);
+  return true;
+}
+
+bool CoinGenerator::FollowCarryPoint(eng::Transform* carryPoint) {
+  if (!run->isStolen || !carryPoint) return false;
+  run->playerHead = &carryPoint->object();
+  object().SetParent(&carryPoint->object(), true);
+  transform().localPosition = eng::Vec3();
+  return true;
 }
 
 void CoinGenerator::PlaceInBase() {

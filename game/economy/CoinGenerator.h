@@ -54,8 +54,11 @@ class CoinGenerator : public eng::Component {
   // the worker.
   void Sell();
   // The player picks a taken worker up onto `carryPoint`, claiming `slot`; without a slot it
-  // warns, shows the no-free-slot panel for a second and stays.
-  void Steal(eng::Transform* carryPoint, BaseSlot* slot);
+  // warns, shows the no-free-slot panel for a second and stays. True when it was picked up.
+  bool Steal(eng::Transform* carryPoint, BaseSlot* slot);
+  // A carried worker moves onto another carry point (the player switched characters); false
+  // for a worker not being carried.
+  bool FollowCarryPoint(eng::Transform* carryPoint);
   // Puts a carried worker into its claimed slot; nothing for a worker not being carried.
   void PlaceInBase();
   // Drops a carried worker back where it was picked up; nothing when not carried.

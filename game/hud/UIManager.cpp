@@ -9,6 +9,7 @@
 
 #include "ads/Ads_Manager.h"
 #include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/core/Registry.h"
@@ -17,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "game/PrefKeys.h"
 #include "game/base/BaseSlotManager.h"
+#include "game/characters/CharacterUnlockManager.h"
 #include "game/economy/CoinGenerator.h"
 #include "game/economy/CoinManager.h"
 #include "game/player/AttackSimpleAddon.h"
@@ -156,16 +158,27 @@ void UIManager::ShowStealUI(CoinGenerator* worker, AttackSimpleAddon* player) {
   run->adFillerRoutine = StartRoutine(PlayAdFiller(kTakeBackFillerSeconds, [binding] { TakeBack(binding); }));
 }
 
+// The carry point the player needs before anything changes; warns when the player has none.
+static eng::Transform* CarryPointOf(AttackSimpleAddon& player) {
+  eng::Transform* carry = player.HeadPoint();
+  if (!carry)
+    eng::Log::Warning("UIManager: " + player.object().Path() +
+                      " has no carry point to take a worker back on");
+  return carry;
+}
+
 void UIManager::StealPress(const StealBinding& binding) {
   CoinGenerator* worker = binding.worker.Get();
   AttackSimpleAddon* player = binding.player.Get();
-  if (worker && player) {
-    BaseSlot* slot = BaseSlotManager::Instance ? BaseSlotManager::Instance->GetFreeSlot() : nullptr;
-    // Without a slot the worker warns, shows the no-free-slot panel and stays.
-    worker->Steal(player->HeadPoint(), slot);
-    player->carriedWorker = worker;
-    if (slot) SetPicked(*player);
-  }
+  if (worker && player)
+    if (eng::Transform* carry = CarryPointOf(*player)) {
+      BaseSlot* slot = BaseSlotManager::Instance ? BaseSlotManager::Instance->GetFreeSlot() : nullptr;
+      // Without a slot the worker warns, shows the no-free-slot panel and stays.
+      if (worker->Steal(carry, slot)) {
+        player->carriedWorker = worker;
+        SetPicked(*player);
+      }
+    }
   if (UIManager* hud = binding.hud.Get()) hud->hideStealUI();
 }
 
@@ -174,11 +187,14 @@ void UIManager::TakeBack(const StealBinding& binding) {
   CoinGenerator* worker = binding.worker.Get();
   AttackSimpleAddon* player = binding.player.Get();
   if (!worker || !player) return;
-  // A marked worker always comes back: a full base gives up one of its slots for it.
+  // Tested before a slot is claimed: a full base gives up a slot only for a worker that comes.
+  eng::Transform* carry = CarryPointOf(*player);
+  if (!carry) return;
+  // A marked worker comes back even to a full base, which gives up one of its slots for it.
   BaseSlot* slot = BaseSlotManager::Instance ? BaseSlotManager::Instance->ForceAssignSlot() : nullptr;
-  worker->Steal(player->HeadPoint(), slot);
+  if (!worker->Steal(carry, slot)) return;
   SetShown(worker->adImg, false);
-  if (slot) SetPicked(*player);
+  SetPicked(*player);
   // Not set as carried: a wave on the way home does not drop a worker the player never picked.
   worker->isRewardedWorker = false;
 }
@@ -251,6 +267,14 @@ void UIManager::SwitchImage(int index) {
   for (size_t i = 0; i < playerImages.size(); ++i) SetShown(playerImages[i], static_cast<int>(i) == index);
 }
 
+void UIManager::OnCoinButtonClicked(int index) {
+  if (CharacterUnlockManager* shop = unlockManager.Get()) shop->BuyWithCoins(index);
+}
+
+void UIManager::OnAdWatched(int index) {
+  if (CharacterUnlockManager* shop = unlockManager.Get()) shop->WatchAdToUnlock(index);
+}
+
 void UIManager::OpenPlayerShop() {
   SetShown(PlayerSelectionShop, true);
 }
@@ -275,6 +299,7 @@ void UIManager::Register() {
       .Field("stealingMsgPanel", &UIManager::stealingMsgPanel)
       .Field("UiParticle", &UIManager::UiParticle)
       .Field("adFillerPanel", &UIManager::adFillerPanel)
+      .Field("unlockManager", &UIManager::unlockManager)
       .Field("PlayerSelectionShop", &UIManager::PlayerSelectionShop)
       .Field("playerImages", &UIManager::playerImages)
       .Field("adFillerImage", &UIManager::adFillerImage)
@@ -289,6 +314,8 @@ void UIManager::Register() {
       .Op("HideWatchButton", &UIManager::HideWatchButton)
       .Op("OnWatchButtonPressed", &UIManager::OnWatchButtonPressed)
       .Op("SwitchImage", &UIManager::SwitchImage)
+      .Op("OnCoinButtonClicked", &UIManager::OnCoinButtonClicked)
+      .Op("OnAdWatched", &UIManager::OnAdWatched)
       .Op("OpenPlayerShop", &UIManager::OpenPlayerShop)
       .Op("ClosePlayerShop", &UIManager::ClosePlayerShop);
 }

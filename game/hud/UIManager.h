@@ -8,6 +8,7 @@
 // Depends on: engine core, ui (Button, Text, Image), anim (in the .cpp), prefs (in the .cpp);
 // ads/Ads_Manager (the rewarded-video request); game/economy/CoinManager, CoinGenerator,
 // workers/WorkerSelectable, base/BaseSlotManager, player/AttackSimpleAddon,
+// characters/CharacterUnlockManager,
 // weapons/WeaponManager and RewardableObject, progression/PlayerSpeedController (in the .cpp).
 #pragma once
 
@@ -28,6 +29,7 @@ class CoinGenerator;
 class AttackSimpleAddon;
 class WeaponManager;
 class RewardableObject;
+class CharacterUnlockManager;
 
 class UIManager : public eng::Component {
  public:
@@ -47,8 +49,9 @@ class UIManager : public eng::Component {
   eng::Ref<eng::Object> NotEnoughCoins;
   eng::Ref<eng::Object> NotFreeSlot;
   eng::Ref<eng::Object> stealingMsgPanel;
-  eng::Ref<eng::Object> UiParticle;           // the coin effect
-  eng::Ref<eng::Object> PlayerSelectionShop;  // the character shop's panel
+  eng::Ref<eng::Object> UiParticle;                // the coin effect
+  eng::Ref<CharacterUnlockManager> unlockManager;  // the character shop
+  eng::Ref<eng::Object> PlayerSelectionShop;       // the character shop's panel
   // One portrait per playable character, in character order.
   std::vector<eng::Ref<eng::Object>> playerImages;
   eng::Ref<eng::Object> adFillerPanel;
@@ -91,7 +94,9 @@ class UIManager : public eng::Component {
 
   // ---- steal-back ----
   // The offer for a worker a stealer took, touched by `player`: the steal-back button for a
-  // plain worker, the filler and then an automatic take-back for a marked one.
+  // plain worker, the filler and then an automatic take-back for a marked one. Neither changes
+  // anything (slots, the mark, the carried worker, "isPicked") unless the worker is really
+  // picked up onto the player's carry point.
   void ShowStealUI(CoinGenerator* worker, AttackSimpleAddon* player);
   // Hides the button; its listener stays until the next offer.
   void hideStealUI();
@@ -109,6 +114,9 @@ class UIManager : public eng::Component {
   // ---- character shop ----
   // Shows portrait `index` only; an index outside the list hides them all.
   void SwitchImage(int index);
+  // Forward to the character shop: buy character `index` for coins, or watch a video toward it.
+  void OnCoinButtonClicked(int index);
+  void OnAdWatched(int index);
   void OpenPlayerShop();
   void ClosePlayerShop();
 

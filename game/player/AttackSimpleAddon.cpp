@@ -72,7 +72,16 @@ eng::Transform* AttackSimpleAddon::HeadPoint() const {
 }
 
 void AttackSimpleAddon::RefreshHeadPoint(eng::Transform* point) {
+  eng::Object* old = run->headPoint.Get();
   run->headPoint = point ? eng::Ref<eng::Object>(&point->object()) : nullptr;
+  // A worker riding on the old carry point would vanish with the model it belongs to; the
+  // player still carries it, whatever a rebind of the animator reset.
+  if (!old || !point || old == &point->object()) return;
+  bool carrying = false;
+  for (CoinGenerator* worker : old->GetComponentsInChildren<CoinGenerator>(true))
+    carrying |= worker->FollowCarryPoint(point);
+  if (carrying)
+    if (auto* playerAnimator = GetComponent<eng::Animator>()) playerAnimator->SetBool("isPicked", true);
 }
 
 void AttackSimpleAddon::OnCreate() {

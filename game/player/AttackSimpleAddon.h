@@ -68,6 +68,7 @@ class AttackSimpleAddon : public eng::Component {
 
   // Where a carried worker sits; null until RefreshHeadPoint.
   eng::Transform* HeadPoint() const;
+  // Makes `point` the carry point; a worker carried on the old one moves onto it.
   void RefreshHeadPoint(eng::Transform* point);
   // Collects the bodies again, rebinds playerAnimator and holds the bodies kinematic.
   void RefreshRagdollBodies();

@@ -71,8 +71,15 @@ TEST(PlayGround, BuyAWorkerCollectItsCoinsAndKeepThemForTheNextRun) {
 TEST(PlayGround, ScreenshotShowsGroundFigureAndCoins) {
   test::TempDir work;
   const fs::path png = work.Path() / "shot.png";
-  auto r = RunGame({"--headless", "--scene", "PlayGround", "--frames", "60", "--data-dir",
-                    (work.Path() / "data").string(), "--screenshot", png.string()});
+  const fs::path data = work.Path() / "data";
+  {
+    // The intro of the first run has been seen: the follow camera shows the player.
+    eng::Prefs prefs(data);
+    prefs.SetInt("CutscenePlayed", 1);
+    ASSERT_TRUE(prefs.Save());
+  }
+  auto r = RunGame({"--headless", "--scene", "PlayGround", "--frames", "60", "--data-dir", data.string(),
+                    "--screenshot", png.string()});
   if (r.exitCode != 0 && r.err.find("OpenGL") != std::string::npos)
     GTEST_SKIP() << "no GL context: " << r.err;
   ASSERT_EQ(r.exitCode, 0) << r.err;

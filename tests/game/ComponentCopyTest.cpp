@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/Avatar.h"
 #include "engine/assets/Assets.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Registry.h"
@@ -208,6 +209,7 @@ class Samples {
         {std::type_index(typeid(eng::AudioClip)), "coin"},
         {std::type_index(typeid(eng::AnimatorController)), "Player"},
         {std::type_index(typeid(eng::Template)), "PlacedWorker"},
+        {std::type_index(typeid(eng::Avatar)), "Runner"},
     };
     auto it = names.find(type);
     if (it != names.end()) return it->second;

@@ -6,6 +6,7 @@
 
 #include "ads/Ads_Manager.h"
 #include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PersistentCall.h"
@@ -98,7 +99,7 @@ TEST_F(HudStealOffer, StealPressWithAFullBaseWarnsAndLeavesTheWorker) {
   EXPECT_EQ(Sounds(), (Clips{"warn"}));
   EXPECT_TRUE(Shown("/Canvas/NotFreeSlot"));
   EXPECT_FALSE(Shown("/Canvas/StealButton"));
-  EXPECT_EQ(player->carriedWorker.Get(), w) << "set whether or not a slot was found";
+  EXPECT_FALSE(player->carriedWorker) << "nothing was picked up";
   EXPECT_FALSE(animator->GetBool("isPicked"));
   EXPECT_NEAR((w->transform().Position() - kStealerBase).Length(), 0, 1e-4f);
 }
@@ -126,6 +127,36 @@ TEST_F(HudStealOffer, MarkedWorkerIsTakenBackAfterTheFillerEvenIntoAFullBase) {
     EXPECT_FALSE(Shown("/Canvas/AdFiller"));
     EXPECT_EQ(Fill(), 0);
   }
+}
+
+TEST_F(HudStealOffer, WithoutACarryPointNeitherOfferChangesAnything) {
+  Load(1);
+  player->RefreshHeadPoint(nullptr);
+  CoinGenerator* plain = Taken();
+  eng::LogCapture log;
+  UIManager::Instance->ShowStealUI(plain, player);
+  StealButton()->Click();
+  EXPECT_EQ(BaseSlotManager::Instance->GetFreeSlot(), Slot(0)) << "no slot claimed";
+  EXPECT_FALSE(player->carriedWorker);
+  EXPECT_FALSE(animator->GetBool("isPicked"));
+  EXPECT_NEAR((plain->transform().Position() - kStealerBase).Length(), 0, 1e-4f);
+
+  // A marked worker and a full base: the base keeps its worker and its coins.
+  CoinGenerator* w = Marked();
+  eng::Ref<CoinGenerator> occupant = Place(0);
+  Seconds(1.05f);
+  UIManager::Instance->ShowStealUI(w, player);
+  Seconds(0.5f);
+  ASSERT_TRUE(occupant);
+  EXPECT_EQ(Slot(0)->currentWorker.Get(), &occupant->object());
+  EXPECT_EQ(occupant->StoredCoins(), 10);
+  EXPECT_FALSE(Carried(w));
+  EXPECT_TRUE(w->isRewardedWorker);
+  EXPECT_TRUE(w->adImg->ActiveSelf());
+  EXPECT_FALSE(animator->GetBool("isPicked"));
+  EXPECT_FALSE(Shown("/Canvas/AdFiller"));
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning), 2u) << log.Lines().front().text;
+  EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "/Player has no carry point"));
 }
 
 TEST_F(HudStealOffer, LeavingDuringTheFillerCancelsTheTakeBack) {
