@@ -4,7 +4,7 @@
 // window and a hidden one under SDL's offscreen driver (screenshots without a display).
 //
 // What it does with events:
-//   - window close (SDL_QUIT): quit. Escape is only a game key.
+//   - window close (SDL_QUIT): quit. Escape is only a game key (in play it pauses).
 //   - keys: the raw keyboard (Input::SetKeyboardKey); the bindings turn WASD/arrows, Space,
 //     Shift and F into the touch layer.
 //   - left mouse and touches: TouchControls (UI buttons first, then stick, then look);

@@ -21,6 +21,7 @@
 #include "app/TouchControls.h"
 #include "engine/Engine.h"
 #include "engine/core/World.h"
+#include "engine/device/Device.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyboardBindings.h"
 #include "engine/physics/CharacterController.h"
@@ -210,6 +211,8 @@ class FrameLoop {
       controls.Apply();
       bindings.Apply(input);
       StepOrAdvanceOverlay(FrameDelta(frame));
+      // The game's own quit (the menu's exit confirmation) ends the run after this frame.
+      if (eng::Device::Of(world).QuitRequested()) running = false;
       if (frontend) Present();
       NoteFrameDone();
       if (!frontend && !bounded) {

@@ -85,7 +85,7 @@ std::string UsageText() {
   return R"(usage: skorva [options]
 
 Runs the game: a 1280x720 window where there is a display, else the headless game.
-Closing the window quits (Escape is a game key).
+Closing the window quits; in play, Escape pauses.
 
   --headless          run without a window
   --frames N          stop after N frames (headless frames are 1/60 s)

@@ -273,7 +273,8 @@ void TouchControls::CancelAll() {
 void TouchControls::ShowForScene() {
   if (!root) return;
   eng::Object* player = world.FindWithTag("Player");
-  const bool show = player && player->ActiveInHierarchy();
+  // A paused game (time scale 0) shows its pause menu; the controls step aside for it.
+  const bool show = player && player->ActiveInHierarchy() && world.time().timeScale > 0;
   if (show != root->ActiveSelf()) {
     if (!show) CancelAll();
     root->SetActive(show);

@@ -4,7 +4,8 @@
 // The controls are an ordinary object tree the app creates in the World at start and keeps
 // across scene loads: a Canvas above the HUD with a joystick ring and knob at the bottom left
 // and "Jump", "Sprint" and "F" (attack) buttons at the bottom right, drawn by the renderer
-// like any canvas and shown only while the scene has an active player (tag "Player").
+// like any canvas and shown only while the scene has an active player (tag "Player") and the
+// game is not paused.
 //
 // A pointer that goes down is routed once and keeps its target until it lifts:
 //   1. the topmost clickable Button under it (canvases by descending sortOrder, the last
@@ -56,7 +57,7 @@ class TouchControls {
   // Lifts every pointer without clicking (focus lost).
   void CancelAll();
 
-  // Shows the controls while the scene has an active player, hides them otherwise.
+  // Shows the controls while the scene has an active player and the game is not paused.
   void ShowForScene();
   // Moves the ring and knob and writes the stick and the look drag to the layer.
   void Apply();

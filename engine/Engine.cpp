@@ -40,6 +40,7 @@ std::unique_ptr<World> CreateWorld(WorldConfig config) {
   // The loaders of clips, animators and templates register with the store as their systems
   // are made, so it comes first; the World destroys systems last-added first.
   Assets::Install(w, config.assetsDir);
+  RegisterMaterialLoader(Assets::Of(w));
   Prefs::Install(w, config.dataDir);
   AudioSystem::Install(w, config.realAudio);
   const ProjectSettings& project = SceneManager::Install(w).Project();

@@ -41,6 +41,15 @@
 #include "game/enemies/EnemyStealerAI.h"
 // houses: includes
 #include "game/houses/HouseUnlockTrigger.h"
+// screens and skins: includes
+#include "game/screens/LoadingManager.h"
+#include "game/screens/MainMenuManager.h"
+#include "game/screens/SettingsManager.h"
+#include "game/skins/AccessorySelectionUI.h"
+#include "game/skins/ApplySelectedMaterial.h"
+#include "game/skins/PlayerAccessoryLoader.h"
+#include "game/skins/PlayerAccessoryManager.h"
+#include "game/skins/PlayerSelection.h"
 // characters, VIP base, intro and ad-reward items: includes
 #include "game/characters/CharacterSelectionShop.h"
 #include "game/characters/CharacterSwitcher.h"
@@ -91,6 +100,15 @@ void RegisterGameComponents() {
     EnemyStealerAI::Register();
     // houses: registrations
     HouseUnlockTrigger::Register();
+    // screens and skins: registrations
+    LoadingManager::Register();
+    MainMenuManager::Register();
+    SettingsManager::Register();
+    PlayerAccessoryManager::Register();
+    ApplySelectedMaterial::Register();
+    PlayerAccessoryLoader::Register();
+    PlayerSelection::Register();
+    AccessorySelectionUI::Register();
     // characters, VIP base, intro and ad-reward items: registrations
     CharacterSwitcher::Register();
     CharacterUnlockManager::Register();

@@ -336,13 +336,13 @@ def figure_icon(name, pos, body, head, scale=1.0):
 
 def character_button():
     """The HUD's way into the shop: the current character's portrait (one per character, the
-    HUD shows one at a time) under the speed bar. It waits for the intro to end."""
+    HUD shows one at a time) under the pause column. It waits for the intro to end."""
     portraits = [dict(figure_icon(f"Portrait{i}", [0, 18], body, head), active=(i == 0))
                  for i, (_, body, head, *_rest) in enumerate(CHARACTERS)]
     caption = ui("Caption", {"anchoredPosition": [0, -78], "sizeDelta": [230, 44]},
                  [{"type": "Text", "text": "CHARACTERS", "fontSize": 30, "color": "#ffffff"}])
     return ui("CharacterButton", {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
-                                  "anchoredPosition": [30, -146], "sizeDelta": [240, 230]},
+                                  "anchoredPosition": [30, -428], "sizeDelta": [240, 230]},
               [{"type": "Image", "color": "#1d3557cc"},
                {"type": "Button", "onClick": [{"target": "/Canvas", "component": "UIManager", "op": "OpenPlayerShop"}]}],
               portraits + [caption], active=False)
@@ -528,7 +528,7 @@ def extras_for_play():
                         "sizeDelta": [420, 96]}, [{"type": "Image", "color": "#00000080"}], [
             ui("SpeedText", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
                [{"type": "Text", "text": "Speed : 2", "fontSize": 52, "color": "#ffffff"}])]),
-        ui("StartMessage", {"anchoredPosition": [0, 300], "sizeDelta": [1100, 140]},
+        ui("StartMessage", {"anchoredPosition": [0, 300], "sizeDelta": [1340, 140]},
            [{"type": "Image", "color": "#1d3557cc"}],
            [label("Buy workers on the road, they earn coins in your base!", 46)], active=False),
         # The HUD binds this button itself, once, when it is created.
@@ -543,9 +543,77 @@ def extras_for_play():
     hud_fields.update(characters_fields)
     return player, camera, hud_children, hud_fields, [shop, pickup, speed] + enemies_and_houses() + vip_base() + intro()
 
+# ---- pause menu, settings and return home ------------------------------------------------------
+# Kept apart from the HUD above so other layouts (GamePlay2, the main menu) take the same pieces.
+
+def blocker(name, children, color="#000000a0", active=False):
+    """A full-screen dimmed layer whose call-less button keeps pointers off what lies beneath."""
+    return ui(name, {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+              [{"type": "Image", "color": color}, {"type": "Button"}], children, active)
+
+def ui_box(name, size, children, color="#1d3557f2", pos=(0, 0)):
+    return ui(name, {"anchoredPosition": list(pos), "sizeDelta": size}, [{"type": "Image", "color": color}], children)
+
+def ui_text(name, words, pos, size, font, color="#ffffff"):
+    return ui(name, {"anchoredPosition": pos, "sizeDelta": size},
+              [{"type": "Text", "text": words, "fontSize": font, "color": color}])
+
+def call(target, component, op, arg=None):
+    c = {"target": target, "component": component, "op": op}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+def settings_panel(path):
+    """The settings panel at `path` (its parent must exist): one on and one off button per
+    channel, in the same place, and SAVE, which stores and closes it."""
+    name = path.rsplit("/", 1)[1]
+    inner = f"{path}/Box"
+    def switch(row, y):
+        return [ui_text(f"{row}Label", row, [-170, y], [260, 90], 52),
+                button(f"{row}On", [150, y], [220, 100], "#3cb371", "ON",
+                       [call(path, "SettingsManager", f"On{row}OnClicked")]),
+                button(f"{row}Off", [150, y], [220, 100], "#7f8c8d", "OFF",
+                       [call(path, "SettingsManager", f"On{row}OffClicked")], active=False)]
+    contents = [ui_text("Header", "SETTINGS", [0, 190], [600, 90], 64, "#ffd34a")] + switch("Music", 60) + \
+        switch("Sound", -70) + [button("Save", [0, -195], [300, 100], "#f0ad4e", "SAVE", [call(path, "SettingsManager", "Save")])]
+    panel = blocker(name, [ui_box("Box", [720, 520], contents)])
+    panel["components"].append({"type": "SettingsManager", "musicOnBtn": f"{inner}/MusicOn",
+                                "musicOffBtn": f"{inner}/MusicOff", "soundOnBtn": f"{inner}/SoundOn",
+                                "soundOffBtn": f"{inner}/SoundOff"})
+    return panel
+
+def pause_hud():
+    """The HUD's pause, settings and return-home buttons (top left, under the speed), the pause
+    panel (resume, main menu, restart) and the settings panel, with the UIManager fields."""
+    hud_op = lambda op: [call("/Canvas", "UIManager", op)]
+    def corner(name, y, words, op):
+        return ui(name, {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "anchoredPosition": [30, y],
+                         "sizeDelta": [240, 84]},
+                  [{"type": "Image", "color": "#1d3557d9"}, {"type": "Button", "onClick": hud_op(op)}], [label(words, 36)])
+    # A column under the speed, clear of the start message in the middle.
+    buttons = [corner("PauseButton", -140, "PAUSE", "PauseGame"),
+               corner("SettingsButton", -236, "SETTINGS", "OpenSetting"),
+               corner("HomeButton", -332, "HOME", "BackHomePlayerPos")]
+    menu = [ui_text("Header", "PAUSED", [0, 200], [560, 100], 72, "#ffd34a"),
+            button("Resume", [0, 70], [420, 110], "#3cb371", "RESUME", hud_op("ResumeGame")),
+            button("MainMenu", [0, -60], [420, 110], "#5bc0de", "MAIN MENU", hud_op("HomeGame")),
+            button("Restart", [0, -190], [420, 110], "#d9534f", "RESTART", hud_op("RestartGame"))]
+    pause = blocker("PausePanel", [ui_box("Box", [600, 560], menu)])
+    fields = {"PausePanel": "/Canvas/PausePanel", "settingPanel": "/Canvas/SettingsPanel",
+              "StartPos": "/StartPos", "player": "/Player"}
+    return buttons + [pause, settings_panel("/Canvas/SettingsPanel")], fields
+
+def start_pos(pos, yaw):
+    """Where return home brings the player: its position and its facing."""
+    return {"name": "StartPos", "position": pos, "rotation": [0, yaw, 0]}
+
 if __name__ == "__main__":
     player, camera, hud_children, hud_fields, extras = extras_for_play()
-    scene = build(player, camera, hud_children, hud_fields, extras)
+    pause_children, pause_fields = pause_hud()
+    hud_fields.update(pause_fields)
+    scene = build(player, camera, hud_children + pause_children, hud_fields,
+                  extras + [start_pos(player["position"], player["rotation"][1])])
     with open("assets/scenes/PlayGround.json", "w") as f:
         json.dump(scene, f, indent=1)
         f.write("\n")

@@ -16,6 +16,7 @@
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Avatar.h"
 #include "engine/anim/FigurePose.h"
+#include "engine/anim/ScalePose.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/assets/Assets.h"  // FieldTraits for the controller asset field
@@ -569,6 +570,17 @@ void Animator::OnDisable() {
 
 // ---- registration -------------------------------------------------------------------------
 
+float AnimState::ScaleAt(float normalizedTime) const {
+  if (scaleCurve.empty()) return 1;
+  if (!(normalizedTime > scaleCurve.front().x)) return scaleCurve.front().y;
+  for (size_t i = 1; i < scaleCurve.size(); ++i) {
+    const Vec2 a = scaleCurve[i - 1], b = scaleCurve[i];
+    if (normalizedTime <= b.x)
+      return b.x > a.x ? a.y + (b.y - a.y) * (normalizedTime - a.x) / (b.x - a.x) : b.y;
+  }
+  return scaleCurve.back().y;
+}
+
 void RegisterAnimComponents() {
   Registry::Global()
       .Add<Animator>("Animator")
@@ -582,6 +594,7 @@ void RegisterAnimComponents() {
       .Field("swingDegrees", &FigurePose::swingDegrees)
       .Field("bobHeight", &FigurePose::bobHeight)
       .Field("attackDegrees", &FigurePose::attackDegrees);
+  Registry::Global().Add<ScalePose>("ScalePose");
 }
 
 }  // namespace eng

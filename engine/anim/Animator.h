@@ -65,6 +65,11 @@ struct AnimState {
   float speed = 1;
   std::vector<AnimEvent> events;
   std::string speedParameter;  // optional float parameter multiplying `speed` (analog input)
+  // Optional scale keys (normalised time, factor) in time order, for ScalePose: how much the
+  // object is grown or shrunk through the state (a popup's pop). Empty: factor 1.
+  std::vector<Vec2> scaleCurve;
+  // The curve's factor at a normalised time (clamped to its keys; 1 without keys).
+  float ScaleAt(float normalizedTime) const;
 };
 
 struct AnimTransition {

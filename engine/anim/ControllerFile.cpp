@@ -193,7 +193,7 @@ bool ReadEvent(const Record& r, const AnimState& state, AnimEvent& out, Problems
 }
 
 bool ReadState(const Record& r, AnimatorController& c, Problems& problems) {
-  if (!r.IsRecord() || !r.OnlyKeys({"name", "length", "loop", "speed", "speedParameter", "events"}))
+  if (!r.IsRecord() || !r.OnlyKeys({"name", "length", "loop", "speed", "speedParameter", "events", "scale"}))
     return false;
   AnimState s;
   if (!r.Text("name", s.name, true) || !r.Number("length", s.length) || !r.Flag("loop", s.loop) ||
@@ -214,6 +214,20 @@ bool ReadState(const Record& r, AnimatorController& c, Problems& problems) {
     AnimEvent e;
     if (!ReadEvent(Record((*events)[i], r.At(Indexed("events", i)), problems), s, e, problems)) return false;
     s.events.push_back(std::move(e));
+  }
+  const json* scale = r.List("scale");
+  if (!scale) return false;
+  for (size_t i = 0; i < scale->size(); ++i) {
+    const json& key = (*scale)[i];
+    const std::string where = r.At(Indexed("scale", i));
+    if (!key.is_array() || key.size() != 2 || !key[0].is_number() || !key[1].is_number())
+      return problems.Fail(where, "expected [normalised time, factor]");
+    Vec2 k{key[0].get<float>(), key[1].get<float>()};
+    if (!std::isfinite(k.x) || !std::isfinite(k.y) || k.x < 0 || k.x > 1)
+      return problems.Fail(where, "the time must lie in 0..1 and both numbers be finite");
+    if (!s.scaleCurve.empty() && k.x < s.scaleCurve.back().x)
+      return problems.Fail(where, "keys must be in time order");
+    s.scaleCurve.push_back(k);
   }
   c.states.push_back(std::move(s));
   return true;

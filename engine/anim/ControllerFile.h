@@ -9,7 +9,9 @@
 //     "states": [{"name": "Walk", "length": 1 (seconds, > 0), "loop": true, "speed": 1,
 //                 "speedParameter": "" (a float parameter multiplying speed),
 //                 "events": [{"time": 0.25 (0..length), "function": "OnFootstep",
-//                             "floatParameter": 0}]}],
+//                             "floatParameter": 0}],
+//                 "scale": [[0, 0.2], [0.6, 1.1], [1, 1]] (keys of normalised time 0..1 in
+//                           order and a scale factor, read by ScalePose)}],
 //     "transitions": [{"from": "Any" (or a state), "to": "Walk",
 //                      "parameter": "Speed", "mode": "greater", "threshold": 0,
 //                      "duration": 0.1 (seconds), "hasExitTime": false}],

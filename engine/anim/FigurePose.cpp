@@ -1,10 +1,11 @@
 // FigurePose: walk swing, body bob and attack strike for primitive figures, read from the
-// Animator's current state (and the state fading out, so cross-fades ease instead of snapping).
-// Depends on: core, anim/Animator.
+// Animator's current state (and the state fading out, so cross-fades ease instead of snapping),
+// and the skin screen's dances. Depends on: core, anim/Animator, anim/Avatar.
 #include "engine/anim/FigurePose.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/Avatar.h"
@@ -18,6 +19,20 @@ constexpr float kMovingSpeed = 0.1f;  // the controllers' Idle/Walk threshold
 
 bool IsMoveState(const AnimatorStateInfo& state) {
   return state.IsName("Walk") || state.IsName("Run");
+}
+
+// "Dance" followed by a number picks one of the dances; the number is the skin's index, so
+// neighbouring skins dance differently. -1 for any other state.
+int DanceOf(const AnimatorStateInfo& state) {
+  constexpr std::string_view kPrefix = "Dance";
+  std::string_view name = state.name;
+  if (name.substr(0, kPrefix.size()) != kPrefix) return -1;
+  int number = 0;
+  for (char c : name.substr(kPrefix.size())) {
+    if (c < '0' || c > '9') return 0;
+    number = (number * 10 + (c - '0')) % 1000;
+  }
+  return number % 3;
 }
 
 }  // namespace
@@ -44,9 +59,14 @@ void FigurePose::Bind(const std::shared_ptr<const Avatar>& avatar) {
           break;
         }
     }
-    run->limbs[i] =
-        found ? Rest{Ref<Object>(found), found->transform().localPosition, found->transform().localRotation}
-              : Rest{};
+    Rest& rest = run->limbs[i];
+    rest = found ? Rest{Ref<Object>(found), found->transform().localPosition,
+                        found->transform().localRotation, {}}
+                 : Rest{};
+    // A limb is a primitive two units tall in its own scale (a capsule): its top end is one
+    // scaled unit above its centre.
+    const bool swingsFromTop = i == kLeftArm || i == kRightArm || i == kLeftLeg || i == kRightLeg;
+    if (found && swingsFromTop) rest.hang = {0, -found->transform().localScale.y, 0};
   }
   run->avatar = avatar;
   run->bound = true;
@@ -54,6 +74,29 @@ void FigurePose::Bind(const std::shared_ptr<const Avatar>& avatar) {
 
 FigurePose::Pose FigurePose::PoseOf(const AnimatorStateInfo& state, bool moving) const {
   Pose pose;
+  if (int dance = DanceOf(state); dance >= 0) {
+    // Negative angles lift an arm forward and up. Two beats per state cycle.
+    const float beat = std::sin(2 * kTwoPi * state.normalizedTime);
+    switch (dance) {
+      case 0:  // both arms up, waving in turn
+        pose.leftArm = -150 + 25 * beat;
+        pose.rightArm = -150 - 25 * beat;
+        pose.lift = 2 * bobHeight * std::fabs(beat);
+        break;
+      case 1:  // marching on the spot, fists pumping
+        pose.leftArm = -70 - 50 * beat;
+        pose.rightArm = -70 + 50 * beat;
+        pose.leftLeg = 30 * beat;
+        pose.rightLeg = -30 * beat;
+        pose.lift = bobHeight * std::fabs(beat);
+        break;
+      default:  // hops with both arms swinging up together
+        pose.leftArm = pose.rightArm = -90 - 60 * beat;
+        pose.lift = 4 * bobHeight * std::fabs(beat);
+        break;
+    }
+    return pose;
+  }
   if (state.IsName("Attack")) {
     // Forward and down through the arc at mid-state and back by its end, so leaving the state
     // lands on rest; the other limbs keep walking if the figure moves while it strikes.
@@ -96,8 +139,14 @@ void FigurePose::OnLateUpdate() {
 
   const Rest* limbs = run->limbs;
   auto swing = [limbs](int limb, float degrees) {
-    if (Object* o = limbs[limb].object.Get())
-      o->transform().localRotation = limbs[limb].localRotation * Quat::AngleAxis(degrees, Vec3::Right());
+    const Rest& rest = limbs[limb];
+    Object* o = rest.object.Get();
+    if (!o) return;
+    const Quat turned = rest.localRotation * Quat::AngleAxis(degrees, Vec3::Right());
+    o->transform().localRotation = turned;
+    // Turned about the top end: the centre hangs from it along the turned limb.
+    const Vec3 top = rest.localPosition - rest.localRotation * rest.hang;
+    o->transform().localPosition = top + turned * rest.hang;
   };
   auto lift = [limbs](int limb, float height) {
     if (Object* o = limbs[limb].object.Get())

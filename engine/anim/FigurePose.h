@@ -1,10 +1,12 @@
 // FigurePose: poses a primitive figure (children "Body", "Head", "LeftArm", "RightArm", optional
 // "LeftLeg"/"RightLeg" and a "Weapons" child hanging from the right hand) from the Animator on
 // the same object, so a player sees it walk and swing. Limbs swing about their local x axis
-// relative to the rest pose captured when they are bound; missing limbs are skipped. The
-// animator's avatar, when it has one, says where the limbs are (another model under the same
-// object); when the avatar changes, the old limbs go back to rest and the new ones are bound.
-// Depends on: core, anim/Animator, anim/Avatar.
+// relative to the rest pose captured when they are bound, arms and legs about their top end
+// (shoulder, hip; a limb is a primitive two units tall in its own scale); missing limbs are
+// skipped. States named "Dance" and a number (the skin screen's "Dance0", "Dance1", ...) dance:
+// one of three dances by the number. The animator's avatar, when it has one, says where the
+// limbs are (another model under the same object); when the avatar changes, the old limbs go
+// back to rest and the new ones are bound. Depends on: core, anim/Animator, anim/Avatar.
 #pragma once
 
 #include <memory>
@@ -39,6 +41,9 @@ class FigurePose : public Component {
     Ref<Object> object;
     Vec3 localPosition;
     Quat localRotation;
+    // From the limb's top end (shoulder, hip) to its centre, in the limb's own scaled frame:
+    // arms and legs swing about their top end.
+    Vec3 hang;
   };
 
   // Swing angles (degrees about local x) and body lift of one state.

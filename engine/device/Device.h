@@ -1,6 +1,7 @@
 // Device: what the game asks of the phone or desktop it runs on: installed memory, internet
-// reachability, the screen sleep time-out, vibration, opening a link in the browser, and the
-// wall clock (local date and time; see WallClock.h). One
+// reachability, the screen sleep time-out, vibration, opening a link in the browser, the wall
+// clock (local date and time; see WallClock.h), and quitting the application (a request the
+// app's frame loop answers after the frame). One
 // instance per World, reached with Device::Of(world). Cursor lock and visibility live in the
 // input layer (Input::SetCursorLocked/SetCursorVisible), the listener pause in the audio
 // module (AudioSystem::Of(world).SetPaused) and the time scale in world.time().timeScale.
@@ -69,6 +70,10 @@ class Device {
   // Whether OpenURL would accept the link.
   static bool IsOpenableUrl(std::string_view url);
 
+  // Asks the application to end once the current frame is done; the frame loop reads it.
+  void Quit() { quitRequested = true; }
+  bool QuitRequested() const { return quitRequested; }
+
   // The local date and time now, from the installed clock (the system's unless replaced).
   DateTime Now() const { return clock->Now(); }
   // Replaces the clock (tests set a clock they move by hand); null puts the system's back.
@@ -81,6 +86,7 @@ class Device {
   Reachability reachability = Reachability::NotReachable;
   bool reachabilitySet = false;
   int vibrations = 0;
+  bool quitRequested = false;
   std::function<bool(const std::string&)> urlOpener;
   std::string openerProgram = "xdg-open";
   std::shared_ptr<const WallClock> clock = std::make_shared<SystemWallClock>();

@@ -19,7 +19,7 @@ void InstallDesktopServices(World& world, const std::filesystem::path& dataDir, 
   services.SetSettings(settings);
   services.Install(MakeDesktopMediation(world));
   services.Install(MakeDesktopOrbit(world));
-  services.Install(MakeDesktopConsent(world));
+  services.Install(MakeDesktopConsent(world, dataDir));
   services.Install(MakeEventLogAnalytics(dataDir));
   services.Install(MakeEventLogAttribution(dataDir));
   services.Install(MakeDesktopRemoteConfig(world, settings, dataDir, offline));

@@ -2,9 +2,13 @@
 // Depends on: services/DesktopAds, core (World, WorldSystem, Random), device (reachability).
 #include "engine/services/DesktopAds.h"
 
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <system_error>
 #include <utility>
 
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/device/Device.h"
@@ -269,19 +273,54 @@ class DesktopOrbit : public OrbitNetwork {
 };
 
 // ---------------------------------------------------------------------------------------------
+// The remembered answer: <dataDir>/consent.json, {"obtained": true}. Empty dir: nothing kept.
+class ConsentRecord {
+ public:
+  explicit ConsentRecord(std::filesystem::path dataDir)
+      : file(dataDir.empty() ? std::filesystem::path() : dataDir / "consent.json") {}
+
+  bool Obtained() const {
+    if (file.empty()) return false;
+    std::ifstream in(file);
+    if (!in) return false;
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_object() && j.contains("obtained") && j["obtained"].is_boolean())
+      return j["obtained"].get<bool>();
+    Log::Warning(file.string() + ": not a consent record; the consent form will ask again");
+    return false;
+  }
+  void Store() const {
+    if (file.empty()) return;
+    std::ofstream out(file, std::ios::trunc);
+    out << "{\"obtained\": true}\n";
+    if (!out) Log::Warning(file.string() + ": the consent answer could not be kept; the form will ask again");
+  }
+  void Forget() const {
+    if (file.empty()) return;
+    std::error_code ec;
+    if (std::filesystem::remove(file, ec))
+      Log::Info("consent: the stored answer was forgotten (consentReset)");
+  }
+
+ private:
+  std::filesystem::path file;
+};
+
 class DesktopConsentForm : public ConsentForm {
  public:
-  DesktopConsentForm(World& w, std::weak_ptr<ConsentStatus> s)
-      : world(w), status(std::move(s)), deliveries(w) {}
+  DesktopConsentForm(World& w, std::weak_ptr<ConsentStatus> s, std::shared_ptr<const ConsentRecord> r)
+      : world(w), status(std::move(s)), record(std::move(r)), deliveries(w) {}
 
   void Show(std::function<void(const FormError*)> completion) override {
     Overlay::Content form{kConsentTitle, kConsentMessage, 0, {{Overlay::kAcceptButton, "Accept"}}};
     std::weak_ptr<ConsentStatus> weakStatus = status;
+    std::shared_ptr<const ConsentRecord> keep = record;
     std::weak_ptr<int> token = deliveries.Token();
     const bool opened = Overlay::Of(world).Open(
-        std::move(form), [this, token, weakStatus, completion](const Overlay::Ending&) {
+        std::move(form), [this, token, weakStatus, keep, completion](const Overlay::Ending&) {
           // Accept is the form's only way out.
           if (auto s = weakStatus.lock()) *s = ConsentStatus::Obtained;
+          keep->Store();
           if (token.expired() || !completion) return;
           deliveries.Post([completion] { completion(nullptr); });
         });
@@ -298,12 +337,16 @@ class DesktopConsentForm : public ConsentForm {
  private:
   World& world;
   std::weak_ptr<ConsentStatus> status;
+  std::shared_ptr<const ConsentRecord> record;
   Deliveries deliveries;
 };
 
 class DesktopConsent : public ConsentSdk {
  public:
-  explicit DesktopConsent(World& w) : world(w), deliveries(w) {}
+  DesktopConsent(World& w, const std::filesystem::path& dataDir)
+      : world(w), deliveries(w), record(std::make_shared<ConsentRecord>(dataDir)) {
+    if (Settings(world).consentReset) record->Forget();
+  }
 
   void RequestConsentInfoUpdate(const ConsentRequestParameters&,
                                 std::function<void(const FormError*)> completion) override {
@@ -311,7 +354,7 @@ class DesktopConsent : public ConsentSdk {
     if (!asked)
       *status = ConsentStatus::NotRequired;
     else if (*status != ConsentStatus::Obtained)
-      *status = ConsentStatus::Required;
+      *status = record->Obtained() ? ConsentStatus::Obtained : ConsentStatus::Required;
     formAvailable = asked;
     if (completion) deliveries.Post([completion] { completion(nullptr); });
   }
@@ -329,7 +372,7 @@ class DesktopConsent : public ConsentSdk {
       });
       return;
     }
-    auto form = std::make_shared<DesktopConsentForm>(world, status);
+    auto form = std::make_shared<DesktopConsentForm>(world, status, record);
     deliveries.Post([completion, form] { completion(form, nullptr); });
   }
 
@@ -338,6 +381,7 @@ class DesktopConsent : public ConsentSdk {
 
   World& world;
   Deliveries deliveries;
+  std::shared_ptr<const ConsentRecord> record;
   std::shared_ptr<ConsentStatus> status = std::make_shared<ConsentStatus>(ConsentStatus::Unknown);
   bool formAvailable = false;
 };
@@ -392,8 +436,8 @@ std::unique_ptr<MediationNetwork> MakeDesktopMediation(World& world) {
 std::unique_ptr<OrbitNetwork> MakeDesktopOrbit(World& world) {
   return std::make_unique<DesktopOrbit>(world);
 }
-std::unique_ptr<ConsentSdk> MakeDesktopConsent(World& world) {
-  return std::make_unique<DesktopConsent>(world);
+std::unique_ptr<ConsentSdk> MakeDesktopConsent(World& world, const std::filesystem::path& dataDir) {
+  return std::make_unique<DesktopConsent>(world, dataDir);
 }
 
 }  // namespace eng::services

@@ -15,12 +15,16 @@
 //
 // Consent: "not required" (no form) unless consentShowForm is set; then the status is
 // "required" and the form shows as the Overlay with an "Accept" button, which obtains consent.
+// As a real consent form does, it remembers the answer: given a data directory, an accepted
+// form is recorded in <dataDir>/consent.json and later runs start "obtained" without showing
+// it; the debug setting consentReset forgets the record at start, so the form shows again.
 //
 // Overlay. One per World. While it is active the app does not step the World: it advances the
 // overlay on real time, draws it over everything and sends it the presses of its buttons.
 // Depends on: services/Services, core (World, Random, Log), device (reachability).
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -91,6 +95,7 @@ class Overlay {
 // call, so SetSettings first.
 std::unique_ptr<MediationNetwork> MakeDesktopMediation(World& world);
 std::unique_ptr<OrbitNetwork> MakeDesktopOrbit(World& world);
-std::unique_ptr<ConsentSdk> MakeDesktopConsent(World& world);
+// `dataDir` keeps the consent answer across runs; empty keeps it for this run only.
+std::unique_ptr<ConsentSdk> MakeDesktopConsent(World& world, const std::filesystem::path& dataDir = {});
 
 }  // namespace eng::services

@@ -52,6 +52,7 @@ struct ServiceSettings {
   bool consentShowForm = false;      // desktop: the form is required and shows as an overlay
   int consentDebugGeography = 1;     // the value the consent flow sends (1: the EEA)
   std::string consentTestDeviceId;   // a hashed test-device id; empty sends none
+  bool consentReset = false;         // debug: forget the stored answer, so the form shows again
   // Remote configuration.
   std::string remoteConfigUrl;
   float remoteConfigConnectTimeout = 5.0f;  // seconds

@@ -112,6 +112,7 @@ ServiceSettings LoadServiceSettings(const std::filesystem::path& dataDir) {
   r.Read("consentShowForm", s.consentShowForm);
   r.Read("consentDebugGeography", s.consentDebugGeography);
   r.Read("consentTestDeviceId", s.consentTestDeviceId);
+  r.Read("consentReset", s.consentReset);
   r.Read("remoteConfigUrl", s.remoteConfigUrl);
   r.Read("remoteConfigConnectTimeout", s.remoteConfigConnectTimeout);
   r.Read("remoteConfigReadTimeout", s.remoteConfigReadTimeout);

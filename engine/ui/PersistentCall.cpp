@@ -75,6 +75,13 @@ bool ReadArg(const json* arg, OpArgKind kind, const std::string& opLabel, OpArg&
 }  // namespace
 
 bool PersistentCall::Invoke() const {
+  if (component == kObjectTarget) {
+    Object* o = targetObject.Get();
+    if (!o) return false;
+    const int* on = std::get_if<int>(&arg);
+    o->SetActive(on && *on != 0);
+    return true;
+  }
   Component* c = target.Get();
   if (!c || !c->Type()) return false;
   // By name on the live component's own type, so a derived type's override is the one called.
@@ -110,6 +117,24 @@ void FieldTraits<PersistentCall>::Load(PersistentCall& out, const json& j, Field
   std::string targetPath;
   if (!readText("target", targetPath) || !readText("component", out.component) || !readText("op", out.op))
     return;
+
+  if (out.component == PersistentCall::kObjectTarget) {
+    if (out.op != PersistentCall::kSetActive) {
+      FieldScope scope(ctx, ".op");
+      return ctx.Error("Object has no operation \"" + out.op + "\" (only SetActive)");
+    }
+    std::string unused;
+    {
+      FieldScope scope(ctx, ".arg");
+      if (!ReadArg(j.contains("arg") ? &j["arg"] : nullptr, OpArgKind::Int, "Object.SetActive", out.arg, unused,
+                   ctx))
+        return;
+    }
+    PersistentCall* call = &out;
+    FieldScope scope(ctx, ".target");
+    ctx.ResolveObject(targetPath, [call](Object& o) { call->targetObject = Ref<Object>(&o); });
+    return;
+  }
 
   // Everything but the objects is known now: report it against the field that is wrong.
   const TypeInfo* type = Registry::Global().Find(out.component);
@@ -149,6 +174,7 @@ void FieldTraits<PersistentCall>::Load(PersistentCall& out, const json& j, Field
 
 void FieldTraits<PersistentCall>::Remap(PersistentCall& call, const RefRemap& remap) {
   FieldTraits<Ref<Component>>::Remap(call.target, remap);
+  FieldTraits<Ref<Object>>::Remap(call.targetObject, remap);
   if (auto* object = std::get_if<Ref<Object>>(&call.arg)) FieldTraits<Ref<Object>>::Remap(*object, remap);
 }
 

@@ -8,6 +8,8 @@
 // each problem is a scene error naming the file, object path and field. The target is held
 // by handle, so a call whose component has since been destroyed is skipped, never made on a
 // dead object. Instantiate remaps targets and object arguments inside the copied tree.
+// The component name "Object" stands for the target object itself, whose one operation is
+// "SetActive" with true or false: scene data switches panels and models on and off directly.
 // Depends on: core (Object, Ref), core/Registry.
 #pragma once
 
@@ -19,8 +21,12 @@
 namespace eng {
 
 struct PersistentCall {
+  static constexpr const char* kObjectTarget = "Object";
+  static constexpr const char* kSetActive = "SetActive";
+
   Ref<Component> target;
-  std::string component;  // registered type name, as written
+  Ref<Object> targetObject;  // set instead of `target` for an "Object" call
+  std::string component;     // registered type name (or "Object"), as written
   std::string op;
   OpArg arg;  // an object argument whose object is gone arrives as nullptr
 

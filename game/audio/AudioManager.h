@@ -43,6 +43,10 @@ class AudioManager : public eng::Component {
 
   // Plays the named sound once; a name missing from the table does nothing.
   void Play(const std::string& soundName, float volume);
+  // Play at volume 1 on the live instance; nothing when there is none (a test scene).
+  static void PlayIfAny(const std::string& soundName) {
+    if (AudioManager* audio = Instance.Get()) audio->Play(soundName, 1);
+  }
   // Switches the music; the clip already playing goes on without restarting.
   void PlayMusic(const std::string& key);
   void SetMusicVolume(float volume);

@@ -11,17 +11,25 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/nav/Navigation.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/core/Registry.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/tween/TweenSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/PrefKeys.h"
+#include "game/audio/AudioManager.h"
 #include "game/base/BaseSlotManager.h"
 #include "game/characters/CharacterUnlockManager.h"
 #include "game/economy/CoinGenerator.h"
 #include "game/economy/CoinManager.h"
 #include "game/player/AttackSimpleAddon.h"
+#include "game/player/ThirdPersonController.h"
 #include "game/progression/PlayerSpeedController.h"
 #include "game/weapons/RewardableObject.h"
 #include "game/weapons/WeaponManager.h"
@@ -283,6 +291,131 @@ void UIManager::ClosePlayerShop() {
   SetShown(PlayerSelectionShop, false);
 }
 
+// ---- pause menu, settings and return home ----
+
+void UIManager::OnUpdate() {
+  // Escape is what desktop players reach for: it pauses, and on the pause panel resumes.
+  if (!eng::Input::Of(world()).KeyboardKeyDown(eng::Key::Escape)) return;
+  eng::Object* pausePanel = PausePanel.Get();
+  if (pausePanel && pausePanel->ActiveSelf())
+    ResumeGame();
+  else
+    PauseGame();
+}
+
+void UIManager::OpenSetting() {
+  SetShown(settingPanel, true);
+}
+
+void UIManager::PauseGame() {
+  AudioManager::PlayIfAny("Click");
+  world().time().timeScale = 0;
+  SetShown(PausePanel, true);
+}
+
+void UIManager::ResumeGame() {
+  AudioManager::PlayIfAny("Click");
+  world().time().timeScale = 1;
+  SetShown(PausePanel, false);
+}
+
+void UIManager::HomeGame() {
+  AudioManager::PlayIfAny("Click");
+  world().time().timeScale = 1;
+  eng::SceneManager::Of(world()).LoadScene("MainMenu");
+}
+
+void UIManager::RestartGame() {
+  AudioManager::PlayIfAny("Click");
+  world().time().timeScale = 1;
+  eng::SceneManager::Of(world()).LoadScene(eng::SceneManager::Of(world()).ActiveSceneIndex());
+}
+
+namespace {
+
+constexpr float kReturnHomeSeconds = 1.0f;
+
+// What return home switched off on the player, to put back exactly as it was.
+struct ReturnHomeRecord {
+  eng::Ref<UIManager> hud;
+  eng::Ref<eng::Rigidbody> rb;
+  eng::Ref<eng::Animator> anim;
+  eng::Ref<eng::CharacterController> cc;
+  eng::Ref<ThirdPersonController> tpc;
+  eng::Ref<eng::NavMeshAgent> agent;
+  bool rbWasKin = true;
+  bool rootMotionWas = false;
+  bool ccWas = false;
+  bool tpcWas = false;
+  bool agentWas = false;
+  bool restored = false;
+
+  // Once: a kill that follows the completion finds nothing left to do.
+  void Restore() {
+    if (restored) return;
+    restored = true;
+    if (eng::Rigidbody* r = rb.Get()) r->isKinematic = rbWasKin;
+    if (eng::Animator* a = anim.Get()) a->applyRootMotion = rootMotionWas;
+    if (eng::CharacterController* c = cc.Get()) c->SetEnabled(ccWas);
+    if (ThirdPersonController* t = tpc.Get()) t->SetEnabled(tpcWas);
+    if (eng::NavMeshAgent* n = agent.Get()) n->SetEnabled(agentWas);
+    if (UIManager* h = hud.Get()) h->run->isReturningHome = false;
+  }
+};
+
+}  // namespace
+
+void UIManager::BackHomePlayerPos() {
+  if (run->isReturningHome) return;
+  eng::Object* body = player.Get();
+  eng::Object* target = StartPos.Get();
+  // Nothing is switched off unless the tween that switches it on again can run.
+  if (!body || !target) {
+    eng::Log::Warning(std::string("UIManager: return home needs ") + (body ? "a StartPos" : "a player") +
+                      "; nothing done");
+    return;
+  }
+  run->isReturningHome = true;
+  eng::TweenSystem::Of(world()).KillTweensOf(*body);
+
+  auto record = std::make_shared<ReturnHomeRecord>();
+  record->hud = this;
+  record->rb = body->GetComponent<eng::Rigidbody>();
+  record->anim = body->GetComponent<eng::Animator>();
+  record->cc = body->GetComponent<eng::CharacterController>();
+  record->tpc = body->GetComponent<ThirdPersonController>();
+  record->agent = body->GetComponent<eng::NavMeshAgent>();
+  if (eng::CharacterController* c = record->cc.Get()) record->ccWas = c->IsEnabled();
+  if (ThirdPersonController* t = record->tpc.Get()) record->tpcWas = t->IsEnabled();
+  if (eng::NavMeshAgent* n = record->agent.Get()) record->agentWas = n->IsEnabled();
+  if (eng::Animator* a = record->anim.Get()) record->rootMotionWas = a->applyRootMotion;
+  if (eng::Rigidbody* r = record->rb.Get()) record->rbWasKin = r->isKinematic;
+
+  if (eng::NavMeshAgent* n = record->agent.Get()) n->SetEnabled(false);
+  if (ThirdPersonController* t = record->tpc.Get()) t->SetEnabled(false);
+  if (eng::CharacterController* c = record->cc.Get()) c->SetEnabled(false);
+  if (eng::Animator* a = record->anim.Get()) a->applyRootMotion = false;
+  if (eng::Rigidbody* r = record->rb.Get()) r->isKinematic = true;
+
+  // The target is read once, here. Real time: the player comes home while the game is paused.
+  const eng::Vec3 position = target->transform().Position();
+  const eng::Quat rotation = target->transform().Rotation();
+  eng::Sequence home = eng::Tweens::NewSequence(world());
+  home.Append(eng::Tweens::Move(*body, position, kReturnHomeSeconds).SetEase(eng::Ease::InOutSine))
+      .Join(eng::Tweens::RotateQuaternion(*body, rotation, kReturnHomeSeconds).SetEase(eng::Ease::InOutSine));
+  auto restore = [record] { record->Restore(); };
+  home.SetUpdate(true).SetLink(body).OnComplete(restore).OnKill(restore);
+  StartRoutine(WatchReturnHome(home, restore));
+}
+
+// A destroyed player ends the tween silently, with no callback: the watcher restores whatever
+// is left and lets the next return home run.
+eng::Routine UIManager::WatchReturnHome(eng::Sequence home, std::function<void()> restore) {
+  auto ended = eng::WaitUntil([home] { return !home.IsActive(); });
+  co_await ended;
+  restore();
+}
+
 void UIManager::Register() {
   eng::Registry::Global()
       .Add<UIManager>("UIManager")
@@ -305,6 +438,10 @@ void UIManager::Register() {
       .Field("adFillerImage", &UIManager::adFillerImage)
       .Field("startMsgPanel", &UIManager::startMsgPanel)
       .Field("playerSpeed", &UIManager::playerSpeed)
+      .Field("PausePanel", &UIManager::PausePanel)
+      .Field("settingPanel", &UIManager::settingPanel)
+      .Field("StartPos", &UIManager::StartPos)
+      .Field("player", &UIManager::player)
       .Op("OnBuyButtonPressed", &UIManager::OnBuyButtonPressed)
       .Op("HideBuyButton", &UIManager::HideBuyButton)
       .Op("HideWorkerUI", &UIManager::HideWorkerUI)
@@ -317,5 +454,11 @@ void UIManager::Register() {
       .Op("OnCoinButtonClicked", &UIManager::OnCoinButtonClicked)
       .Op("OnAdWatched", &UIManager::OnAdWatched)
       .Op("OpenPlayerShop", &UIManager::OpenPlayerShop)
-      .Op("ClosePlayerShop", &UIManager::ClosePlayerShop);
+      .Op("ClosePlayerShop", &UIManager::ClosePlayerShop)
+      .Op("OpenSetting", &UIManager::OpenSetting)
+      .Op("PauseGame", &UIManager::PauseGame)
+      .Op("ResumeGame", &UIManager::ResumeGame)
+      .Op("HomeGame", &UIManager::HomeGame)
+      .Op("RestartGame", &UIManager::RestartGame)
+      .Op("BackHomePlayerPos", &UIManager::BackHomePlayerPos);
 }

@@ -4,8 +4,12 @@
 // placed worker, the steal-back button (or, for a marked worker, a short filler and an
 // automatic take-back) for a worker a stealer took, and the watch-ad button at a weapon
 // pickup; owns the panels other components show for a fixed time, the coin effect and the
-// character shop's panel, portraits and forwarding buttons.
-// Depends on: engine core, ui (Button, Text, Image), anim (in the .cpp), prefs (in the .cpp);
+// character shop's panel, portraits and forwarding buttons. Its menu operations pause and
+// resume the game (Escape as well, on desktop), go home to the main menu or restart the scene,
+// open the settings panel, and carry the player back to the start point in a 1 s real-time
+// tween with its movement components switched off meanwhile and restored afterwards.
+// Depends on: engine core, ui (Button, Text, Image), anim (in the .cpp), prefs (in the .cpp),
+// input, tween, physics, nav, scenes (in the .cpp);
 // ads/Ads_Manager (the rewarded-video request); game/economy/CoinManager, CoinGenerator,
 // workers/WorkerSelectable, base/BaseSlotManager, player/AttackSimpleAddon,
 // characters/CharacterUnlockManager,
@@ -18,6 +22,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/core/RunState.h"
+#include "engine/tween/Tween.h"
 
 namespace eng {
 class Button;
@@ -58,6 +63,11 @@ class UIManager : public eng::Component {
   eng::Ref<eng::Image> adFillerImage;
   eng::Ref<eng::Object> startMsgPanel;
   eng::Ref<eng::Text> playerSpeed;  // the speed text
+  // ---- pause and return home ----
+  eng::Ref<eng::Object> PausePanel;
+  eng::Ref<eng::Object> settingPanel;
+  eng::Ref<eng::Object> StartPos;  // its world position and rotation are the return-home target
+  eng::Ref<eng::Object> player;
 
   // ---- run-time state (what the HUD offers now; tests read it) ----
   struct Runtime {
@@ -71,6 +81,7 @@ class UIManager : public eng::Component {
     eng::Ref<WeaponManager> pendingWeaponManager;
     eng::Ref<RewardableObject> currentRewardSource;
     eng::RoutineHandle adFillerRoutine;
+    bool isReturningHome = false;  // a return-home tween is running
   };
   eng::RunState<Runtime> run;
 
@@ -120,9 +131,21 @@ class UIManager : public eng::Component {
   void OpenPlayerShop();
   void ClosePlayerShop();
 
+  // ---- pause menu, settings and return home ----
+  void OpenSetting();
+  // Time scale 0 and the pause panel; resume, home and restart set the time scale back to 1.
+  void PauseGame();
+  void ResumeGame();
+  void HomeGame();
+  void RestartGame();
+  // The player back to StartPos in 1 s of real time; a second press meanwhile does nothing.
+  // Without a StartPos or a player it warns and does nothing.
+  void BackHomePlayerPos();
+
   void OnCreate() override;
   void OnEnable() override;
   void OnStart() override;
+  void OnUpdate() override;
   void OnDisable() override;
 
   static void Register();
@@ -140,4 +163,6 @@ class UIManager : public eng::Component {
   static void StealPress(const StealBinding& binding);
   static void TakeBack(const StealBinding& binding);
   void GrantWatchReward(eng::Ref<WeaponManager> wm, int weaponIndex, eng::Ref<RewardableObject> source);
+  // Restores a return home whose tween died without a callback (its player was destroyed).
+  eng::Routine WatchReturnHome(eng::Sequence home, std::function<void()> restore);
 };

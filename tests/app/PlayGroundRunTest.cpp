@@ -9,6 +9,7 @@
 
 #include "engine/prefs/Prefs.h"
 #include "tests/support/Process.h"
+#include "tests/support/SnapshotJson.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -23,16 +24,8 @@ test::ProcessResult RunGame(std::vector<std::string> args, std::map<std::string,
   return test::RunProcess(args, env, 120);
 }
 
-json ReadJson(const fs::path& p) {
-  std::ifstream in(p);
-  return json::parse(in, nullptr, false);
-}
-
-std::string LabelText(const json& snapshot, const std::string& path) {
-  for (const auto& l : snapshot["ui"]["labels"])
-    if (l["path"] == path) return l["text"];
-  return "(no label " + path + ")";
-}
+using test::LabelText;
+using test::ReadJson;
 
 // Buys the first walker on the road, waits for it to stand in the base and steps on its slot.
 TEST(PlayGround, BuyAWorkerCollectItsCoinsAndKeepThemForTheNextRun) {

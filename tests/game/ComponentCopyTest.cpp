@@ -17,6 +17,7 @@
 #include "engine/anim/Avatar.h"
 #include "engine/assets/Assets.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/core/Registry.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneLoader.h"
@@ -210,6 +211,7 @@ class Samples {
         {std::type_index(typeid(eng::AnimatorController)), "Player"},
         {std::type_index(typeid(eng::Template)), "PlacedWorker"},
         {std::type_index(typeid(eng::Avatar)), "Runner"},
+        {std::type_index(typeid(eng::Material)), "SkinRed"},
     };
     auto it = names.find(type);
     if (it != names.end()) return it->second;

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/ScalePose.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/assets/Assets.h"
@@ -498,6 +499,12 @@ TEST_F(Anim, AMalformedControllerIsALoadErrorNamingTheFileAndTheProblem) {
       {R"({"states": [{"name": "A"}, {"name": "B"}], "transitions": [{"from": "A", "to": "B"}]})",
        "transitions[0]: needs a parameter condition or hasExitTime"},
       {R"({"states": [{"name": "A"}], "defaultState": "Z"})", "defaultState: no state \"Z\""},
+      {R"({"states": [{"name": "A", "scale": [[0, 1], 2]}]})",
+       "states[0].scale[1]: expected [normalised time, factor]"},
+      {R"({"states": [{"name": "A", "scale": [[0.5, 1], [0.2, 1]]}]})",
+       "states[0].scale[1]: keys must be in time order"},
+      {R"({"states": [{"name": "A", "scale": [[1.5, 1]]}]})",
+       "states[0].scale[0]: the time must lie in 0..1"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].json);
@@ -520,6 +527,31 @@ TEST_F(Anim, AMalformedControllerIsALoadErrorNamingTheFileAndTheProblem) {
   EXPECT_NE(eng::SceneManager::Of(*world).LastError().find("Bad2.json: states: a controller needs at least one state"),
             std::string::npos)
       << eng::SceneManager::Of(*world).LastError();
+}
+
+// A popup's pop: ScalePose multiplies the rest scale by the current state's keys, played from
+// the start each time, and leaves a state without keys at rest.
+TEST_F(Anim, ScalePoseFollowsTheCurrentStatesScaleKeys) {
+  dir.Write("animators/Pop.json", R"({"states": [{"name": "Idle"},
+    {"name": "Pop", "length": 0.5, "loop": false, "scale": [[0, 0.5], [0.5, 1.5], [1, 1]]}]})");
+  eng::Object* o = world->CreateObject("Popup");
+  o->transform().localScale = {2, 2, 2};
+  auto* a = o->AddComponent<Animator>();
+  a->controller = eng::Assets::Of(*world).Load<AnimatorController>("Pop");
+  ASSERT_TRUE(a->controller);
+  o->AddComponent<eng::ScalePose>();
+  world->Step(0.125f);
+  EXPECT_FLOAT_EQ(o->transform().localScale.x, 2) << "Idle has no keys";
+  a->Play("Pop", -1, 0);
+  world->Step(0.125f);  // a quarter of the state: half way up the first rise
+  EXPECT_NEAR(o->transform().localScale.y, 2 * 1.0f, 1e-4f);
+  world->Step(0.125f);
+  EXPECT_NEAR(o->transform().localScale.z, 2 * 1.5f, 1e-4f);
+  world->Step(0.5f);  // past its end: the last key holds
+  EXPECT_NEAR(o->transform().localScale.x, 2 * 1.0f, 1e-4f);
+  a->Play("Pop", -1, 0);  // from the start again
+  world->Step(0.0625f);
+  EXPECT_LT(o->transform().localScale.x, 2 * 1.0f);
 }
 
 // ---- the shipped controllers ---------------------------------------------------------------

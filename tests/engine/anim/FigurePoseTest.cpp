@@ -148,4 +148,36 @@ TEST_F(FigurePoseTest, WithoutAnimatorOrControllerLimbsAreLeftAlone) {
   }
 }
 
+// The skin screen's dances, on a figure of primitives: arms lift well above the shoulder,
+// turning about their top end, which stays where it was.
+TEST_F(FigurePoseTest, DanceStatesLiftTheArmsAboutTheShoulder) {
+  Load(R"({"objects": [{"name": "Figure", "components": [
+      {"type": "Animator", "controller": "SkinDance"}, {"type": "FigurePose"}], "children": [
+      {"name": "Body", "position": [0, 0.8, 0]},
+      {"name": "LeftArm", "position": [-0.4, 0.95, 0], "scale": [0.17, 0.32, 0.17],
+       "components": [{"type": "MeshRenderer", "mesh": "Capsule"}]},
+      {"name": "RightArm", "position": [0.4, 0.95, 0], "scale": [0.17, 0.32, 0.17],
+       "components": [{"type": "MeshRenderer", "mesh": "Capsule"}]}]}]})");
+  auto shoulder = [this](const char* arm) {
+    const eng::Transform& t = Find(arm)->transform();
+    return t.localPosition + t.localRotation * eng::Vec3{0, 0.32f, 0};  // a unit capsule is 2 tall
+  };
+  const eng::Vec3 restShoulder = shoulder("LeftArm");
+  Anim()->Play("Dance0", -1, 0.125f);  // a quarter beat in: the wave at its widest
+  world->StepFrames(1, test::kFrame);
+  EXPECT_LT(SwingOf("LeftArm"), -120) << "lifted forward and up";
+  EXPECT_LT(SwingOf("RightArm"), -120);
+  EXPECT_GT(Find("LeftArm")->transform().localPosition.y, 1.2f) << "the hand end is above the shoulder";
+  EXPECT_LT((shoulder("LeftArm") - restShoulder).Length(), 1e-4f);
+  EXPECT_GT(Find("Body")->transform().localPosition.y, 0.8f) << "the body bobs with the beat";
+  // Another skin's number dances another dance.
+  Anim()->Play("Dance1", -1, 0.125f);
+  world->StepFrames(1, test::kFrame);
+  EXPECT_GT(SwingOf("LeftArm"), -130);
+  EXPECT_LT(SwingOf("LeftArm"), -100);
+  Anim()->Play("Idle");
+  world->StepFrames(1, test::kFrame);
+  EXPECT_TRUE(AtRest("LeftArm"));
+}
+
 }  // namespace

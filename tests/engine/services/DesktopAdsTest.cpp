@@ -1,13 +1,15 @@
 // The desktop stand-ins of the ad networks and the consent form: load latency and fill, the
 // rewarded video's overlay from show to reward and close, offline and unconfigured loads, the
-// second network's adapter map and can-show, and the consent form's two cases.
+// second network's adapter map and can-show, and the consent form's two cases and its memory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/device/Device.h"
 #include "engine/services/DesktopAds.h"
@@ -39,7 +41,7 @@ class DesktopAds : public ::testing::Test {
  protected:
   void SetUp() override { Make(DesktopSettings()); }
 
-  void Make(const ServiceSettings& settings, uint64_t seed = 1) {
+  void Make(const ServiceSettings& settings, uint64_t seed = 1, const std::filesystem::path& dataDir = {}) {
     eng::WorldConfig config;
     config.seed = seed;
     world = eng::CreateWorld(config);
@@ -48,7 +50,7 @@ class DesktopAds : public ::testing::Test {
     services.SetSettings(settings);
     services.Install(MakeDesktopMediation(*world));
     services.Install(MakeDesktopOrbit(*world));
-    services.Install(MakeDesktopConsent(*world));
+    services.Install(MakeDesktopConsent(*world, dataDir));
     mediation().SetSdkKey(settings.mediationSdkKey);  // as the ad manager does
     HookMediation();
   }
@@ -397,6 +399,46 @@ TEST_F(DesktopAds, ConsentIsNotRequiredUnlessTheSettingsAskForTheForm) {
   // Asking again in the same run keeps the answer.
   EXPECT_EQ(update(), "ok");
   EXPECT_EQ(consent().GetConsentStatus(), ConsentStatus::Obtained);
+}
+
+// A real consent form remembers its answer: kept in the data directory, asked again only when
+// the debug setting resets it.
+TEST_F(DesktopAds, AnAcceptedFormIsRememberedAcrossRunsUntilResetByTheDebugSetting) {
+  test::TempDir data;
+  ServiceSettings s = DesktopSettings();
+  s.consentShowForm = true;
+  auto statusAfterUpdate = [this] {
+    consent().RequestConsentInfoUpdate(ConsentRequestParameters{}, nullptr);
+    Frames(1);
+    return consent().GetConsentStatus();
+  };
+  Make(s, 1, data.Path());
+  ASSERT_EQ(statusAfterUpdate(), ConsentStatus::Required);
+  std::shared_ptr<ConsentForm> form;
+  consent().LoadConsentForm([&](std::shared_ptr<ConsentForm> f, const FormError*) { form = std::move(f); });
+  Frames(1);
+  ASSERT_TRUE(form);
+  form->Show(nullptr);
+  ASSERT_TRUE(overlay().Press(Overlay::kAcceptButton));
+  Frames(1);
+  EXPECT_TRUE(std::filesystem::exists(data.Path() / "consent.json"));
+
+  Make(s, 1, data.Path());  // the next run
+  EXPECT_EQ(statusAfterUpdate(), ConsentStatus::Obtained) << "no form to show";
+
+  s.consentReset = true;
+  eng::LogCapture logs;
+  Make(s, 1, data.Path());
+  EXPECT_TRUE(logs.Contains(eng::LogLevel::Info, "consentReset"));
+  EXPECT_EQ(statusAfterUpdate(), ConsentStatus::Required);
+  EXPECT_FALSE(std::filesystem::exists(data.Path() / "consent.json"));
+
+  // A damaged record asks again, with a warning naming the file.
+  s.consentReset = false;
+  data.Write("consent.json", "{not json");
+  Make(s, 1, data.Path());
+  EXPECT_EQ(statusAfterUpdate(), ConsentStatus::Required);
+  EXPECT_TRUE(logs.Contains(eng::LogLevel::Warning, "consent.json"));
 }
 
 }  // namespace

@@ -141,6 +141,36 @@ TEST_F(UiTest, SceneBoundCallsRunWithEachArgumentKindThenCodeListeners) {
   EXPECT_EQ(TakeJournal(), bound);
 }
 
+// "Object" stands for the target object itself: a button switches a panel on or off.
+TEST_F(UiTest, AButtonSwitchesAnObjectOnAndOffDirectly) {
+  Load(R"([
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Swap", "components": [{"type": "Button", "onClick": [
+        {"target": "/Shown", "component": "Object", "op": "SetActive", "arg": false},
+        {"target": "/Hidden", "component": "Object", "op": "SetActive", "arg": true}]}]}]},
+    {"name": "Shown"},
+    {"name": "Hidden", "active": false}
+  ])");
+  ASSERT_TRUE(Find<Button>("/Canvas/Swap")->Click());
+  EXPECT_FALSE(world.FindByPath("/Shown")->ActiveSelf());
+  EXPECT_TRUE(world.FindByPath("/Hidden")->ActiveSelf());
+  // A copy switches the copies of objects inside its own tree.
+  Object* copy = world.Instantiate(*world.FindByPath("/Canvas"));
+  world.FindByPath("/Shown")->SetActive(true);
+  ASSERT_TRUE(copy->Find("Swap")->GetComponent<Button>()->Click());
+  EXPECT_FALSE(world.FindByPath("/Shown")->ActiveSelf());
+
+  for (auto [call, problem] :
+       {std::pair{R"({"target": "/Shown", "component": "Object", "op": "Destroy"})", "only SetActive"},
+        std::pair{R"({"target": "/Shown", "component": "Object", "op": "SetActive"})", "takes an integer"},
+        std::pair{R"({"target": "/Nowhere", "component": "Object", "op": "SetActive", "arg": true})",
+                  "no object at"}}) {
+    std::string error = LoadError(R"([{"name": "B", "components": [{"type": "Button", "onClick": [)" +
+                                  std::string(call) + R"(]}]}, {"name": "Shown"}])");
+    EXPECT_NE(error.find(problem), std::string::npos) << error;
+  }
+}
+
 TEST_F(UiTest, ButtonThatCannotBeClickedDoesNothing) {
   Load(R"([
     {"name": "Panel", "children": [
