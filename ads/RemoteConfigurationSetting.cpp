@@ -4,7 +4,6 @@
 // ads/Ads_Manager.
 #include "ads/RemoteConfigurationSetting.h"
 
-#include <string_view>
 #include <utility>
 
 #include "ads/Ads_Manager.h"
@@ -12,30 +11,6 @@
 #include "engine/core/World.h"
 #include "engine/core/Registry.h"
 #include "engine/services/Services.h"
-
-namespace {
-
-// Remote text goes into our log: drop C0 controls, DEL and UTF-8-encoded C1 controls so an
-// answer cannot forge extra log lines or send terminal escapes.
-std::string WithoutControlCharacters(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) continue;
-    if (c == 0xc2 && i + 1 < text.size()) {
-      auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9f) {
-        ++i;
-        continue;
-      }
-    }
-    out.push_back(static_cast<char>(c));
-  }
-  return out;
-}
-
-}  // namespace
 
 void RemoteConfigurationSetting::OnStart() {
   StartRoutine(FirstFrame());
@@ -122,8 +97,8 @@ void RemoteConfigurationSetting::OnRemoteConfigFetched(const eng::services::Conf
     if (adInitializattion) ads->LoadAllAds();
   }
 
-  eng::Log::Info("Fetched value for 'someKey': " +
-                 WithoutControlCharacters(config.GetString("someKey", "defaultValue")));
+  // Remote text: the log shows its control characters escaped.
+  eng::Log::Info("Fetched value for 'someKey': " + config.GetString("someKey", "defaultValue"));
 }
 
 void RemoteConfigurationSetting::Register() {

@@ -156,7 +156,7 @@ bool Frontend::PollEvents(eng::World& world, TouchControls& controls, eng::Keybo
             rightDrag = false;
             windowFocused = false;
             if (!eng::services::Overlay::Of(world).Active()) world.SetFocus(false);
-            if (!eng::Prefs::Of(world).Save()) eng::Log::Warning("preferences could not be saved on focus loss");
+            eng::Prefs::Of(world).Save();  // a failure is the store's to report, once
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             windowFocused = true;

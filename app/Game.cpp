@@ -153,7 +153,7 @@ eng::WorldConfig ConfigFor(const Options& options, RunMode mode) {
 
 // The first scene always loads, as a player's game starts there, then the one asked for; a
 // name outside the build order is refused before anything loads. Returns the exit status of
-// a failure, or 0.
+// a failure, or 0. A scene that does not load is reported once, by the scene manager.
 int LoadScenes(eng::World& world, const Options& options) {
   eng::SceneManager& scenes = eng::SceneManager::Of(world);
   if (!options.scene.empty() && scenes.BuildIndexOf(options.scene) < 0) {
@@ -163,14 +163,8 @@ int LoadScenes(eng::World& world, const Options& options) {
     eng::Log::Error("no scene named \"" + options.scene + "\" in the build order (" + names + ")");
     return 2;
   }
-  if (!scenes.LoadSceneNow(0)) {
-    eng::Log::Error("the first scene cannot load: " + scenes.LastError());
-    return 1;
-  }
-  if (!options.scene.empty() && !scenes.LoadSceneNow(options.scene)) {
-    eng::Log::Error("scene \"" + options.scene + "\" cannot load: " + scenes.LastError());
-    return 1;
-  }
+  if (!scenes.LoadSceneNow(0)) return 1;
+  if (!options.scene.empty() && !scenes.LoadSceneNow(options.scene)) return 1;
   return 0;
 }
 
@@ -240,7 +234,16 @@ class FrameLoop {
     }
     if (!options.snapshot.empty() && !WriteSnapshot(world, options.snapshot)) status = 1;
     frontend.reset();
-    if (!eng::Prefs::Of(world).Save()) eng::Log::Warning("preferences could not be saved on quit");
+    eng::Prefs& prefs = eng::Prefs::Of(world);
+    if (!prefs.Save()) {
+      if (prefs.ReadOnly()) {
+        eng::Log::Info("progress of this run not saved: another game is using " + prefs.FilePath().parent_path().string());
+      } else {
+        // Whatever changed since the last good save is lost: a caller must be able to tell.
+        eng::Log::Error("preferences could not be saved on quit; the progress since the last good save is lost");
+        status = 1;
+      }
+    }
     eng::Log::Info("stopped after " + std::to_string(world.time().frameCount()) + " frames");
     return status;
   }
@@ -397,6 +400,10 @@ int RunGame(const Options& options) {
   const eng::WorldConfig cfg = ConfigFor(options, mode);
   std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(cfg);
   eng::World& world = *ownedWorld;
+  // Two games saving into one directory would race; the second one plays without saving.
+  if (eng::Prefs::Of(world).ReadOnly())
+    eng::Log::Warning("another game is using the data directory " + cfg.dataDir.string() +
+                      "; this one runs without saving");
   // Before the first scene: the ad manager reads its settings at creation.
   eng::services::InstallDesktopServices(world, cfg.dataDir, options.offline);
   if (int failed = LoadScenes(world, options)) return failed;

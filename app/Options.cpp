@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace app {
 namespace {
@@ -40,8 +41,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--seconds") {
       if (!value(v)) return std::nullopt;
       double s = 0;
-      if (!ParseNumber(v, s) || !(s >= 0)) {
-        error = "--seconds takes a number of seconds, not \"" + v + "\"";
+      // Not infinity: a bounded headless run goes at full speed, so it must end.
+      if (!ParseNumber(v, s) || !(s >= 0) || !std::isfinite(s)) {
+        error = "--seconds takes a finite number of seconds, not \"" + v + "\"";
         return std::nullopt;
       }
       o.seconds = s;

@@ -3,8 +3,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <sstream>
+#include <string_view>
+
+#include "engine/core/OutsideData.h"
 
 namespace app {
 namespace {
@@ -133,7 +135,11 @@ bool ParseEvent(const std::vector<std::string>& f, ScriptEvent& e, std::string& 
 bool ParseScript(const std::string& text, const std::string& source, std::vector<ScriptEvent>& out,
                  std::string& error) {
   out.clear();
-  std::istringstream in(text);
+  // Editors on some systems open UTF-8 files with a byte-order mark.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream in(text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0
+                            ? text.substr(kByteOrderMark.size())
+                            : text);
   std::string line;
   std::vector<std::string> fields;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -159,14 +165,18 @@ bool ParseScript(const std::string& text, const std::string& source, std::vector
 }
 
 bool LoadScript(const std::string& path, std::vector<ScriptEvent>& out, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot read the input script " + path;
-    return false;
+  std::string text, problem;
+  switch (eng::ReadRegularFile(path, kMaxScriptBytes, text, problem)) {
+    case eng::ReadStatus::Missing:
+      error = "cannot read the input script " + path + " (no such file)";
+      return false;
+    case eng::ReadStatus::Failed:
+      error = "cannot read the input script " + path + " (" + problem + ")";
+      return false;
+    case eng::ReadStatus::Ok:
+      break;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return ParseScript(text.str(), path, out, error);
+  return ParseScript(text, path, out, error);
 }
 
 }  // namespace app

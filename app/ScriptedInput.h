@@ -31,6 +31,9 @@ struct ScriptEvent {
 // with `error` naming the source and line ("input.txt line 3: unknown verb \"jmp\"").
 bool ParseScript(const std::string& text, const std::string& source, std::vector<ScriptEvent>& out,
                  std::string& error);
+// A script is a regular file of at most kMaxScriptBytes; a byte-order mark opening it is skipped.
 bool LoadScript(const std::string& path, std::vector<ScriptEvent>& out, std::string& error);
+
+inline constexpr size_t kMaxScriptBytes = 4 * 1024 * 1024;
 
 }  // namespace app

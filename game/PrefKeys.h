@@ -15,7 +15,8 @@ inline constexpr const char* kPlayerCoins = "PlayerCoins";
 inline constexpr int kPlayerCoinsDefault = 1000;
 
 // Walking speed in units per second (float). Default: the speed controller's currentSpeed.
-// Saved after every change; the reset writes kPlayerSpeedReset.
+// Saved after every change; the reset writes kPlayerSpeedReset. A stored speed below 0, above
+// what the controller can reach (its maxSpeed, or the reset speed) or not finite is refused.
 inline constexpr const char* kPlayerSpeed = "PlayerSpeed";
 inline constexpr float kPlayerSpeedDefault = 2.0f;
 inline constexpr float kPlayerSpeedReset = 6.0f;
@@ -24,11 +25,14 @@ inline constexpr float kPlayerSpeedReset = 6.0f;
 inline constexpr const char* kConsentAd = "ConsentAd";
 inline constexpr int kConsentAdDefault = 0;
 
-// Volumes 0..1 (float). Nothing in the game writes them.
+// Volumes 0..1 (float); a stored value outside that range is refused. Nothing in the game
+// writes them.
 inline constexpr const char* kMusicVolume = "MusicVolume";
 inline constexpr float kMusicVolumeDefault = 0.7f;  // AudioManager.bgMusicVolume
 inline constexpr const char* kSoundVolume = "SoundVolume";
 inline constexpr float kSoundVolumeDefault = 1.0f;
+inline constexpr float kVolumeMin = 0.0f;
+inline constexpr float kVolumeMax = 1.0f;
 
 // Music and sound switches (int flag; 1 is on, anything else off). Saved when the settings close.
 inline constexpr const char* kMusicState = "MusicState";
@@ -44,6 +48,9 @@ inline int CharUnlockedDefault(int index) {
 // Rewarded videos watched toward character i (int count). Default 0. Saved with the unlocks.
 inline constexpr const char* kCharAdsPrefix = "CharAds";
 inline constexpr int kCharAdsDefault = 0;
+// A stored video count outside 0..kAdsWatchedMax (this one and the ad-reward items') is refused:
+// no player watches a million videos, and a count near the int limit would overflow at the next.
+inline constexpr int kAdsWatchedMax = 1000000;
 
 // Accessory i bought (int flag; 1 is bought). Default 0. Written without a save.
 inline constexpr const char* kAccessoryBoughtPrefix = "AccessoryBought_";
@@ -65,7 +72,8 @@ inline constexpr const char* kAllCat = "allcat";
 inline constexpr const char* kEquippedWeaponIndex = "EquippedWeaponIndex";
 
 // Ad-reward item progress, keyed by the item's rewardID: videos watched (int, default 0)
-// and the cooldown's end as local date-time text (default "": no cooldown). Saved together.
+// and the cooldown's end as local date-time text (default "": no cooldown; text that does not
+// read as a date-time is refused). Saved together.
 inline constexpr const char* kAdsWatchedSuffix = "_AdsWatched";
 inline constexpr int kAdsWatchedDefault = 0;
 inline constexpr const char* kCooldownEndSuffix = "_CooldownEnd";

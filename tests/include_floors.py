@@ -22,6 +22,7 @@ LIBRARIES = {
     "Bullet": re.compile(r"^(bt\w*\.h|BulletCollision/|BulletDynamics/|LinearMath/|BulletSoftBody/|bullet/)"),
     "Recast/Detour": re.compile(r"^(Recast\w*\.h|Detour\w*\.h|DebugDraw\.h|recastnavigation/)"),
     "cpp-httplib": re.compile(r"^httplib\.h$"),
+    "OpenSSL": re.compile(r"^openssl/"),
     "epoxy": re.compile(r"^epoxy/"),
     "SDL2_mixer": re.compile(r"^(SDL2/)?SDL_mixer\.h$"),
     "SDL2": re.compile(r"^(SDL2/)?SDL(?!_mixer)\w*\.h$"),

@@ -1,9 +1,7 @@
 #include "engine/assets/Assets.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/core/Log.h"
+#include "engine/core/OutsideData.h"
 #include "engine/core/World.h"
 
 namespace eng {
@@ -44,19 +42,25 @@ void Assets::Shutdown() {
 
 std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& path, const std::string& label,
                                            std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = label + ": cannot be read";
-    return std::nullopt;
+  std::string text, problem;
+  switch (ReadRegularFile(path, kMaxAssetFileBytes, text, problem)) {
+    case ReadStatus::Missing:
+      error = label + ": cannot be read (no such file)";
+      return std::nullopt;
+    case ReadStatus::Failed:
+      error = label + ": cannot be read (" + problem + ")";
+      return std::nullopt;
+    case ReadStatus::Ok:
+      break;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  try {
-    return nlohmann::json::parse(ss.str());
-  } catch (const nlohmann::json::parse_error& e) {
-    error = label + ": not valid JSON: " + e.what();
-    return std::nullopt;
-  }
+  return ParseJsonText(text, label, error);
+}
+
+std::optional<nlohmann::json> ParseJsonText(std::string_view text, const std::string& label, std::string& error) {
+  std::string problem;
+  std::optional<nlohmann::json> parsed = ParseJson(text, JsonLimits{}, problem);
+  if (!parsed) error = label + ": " + problem;
+  return parsed;
 }
 
 std::shared_ptr<void> Assets::LoadErased(std::type_index type, const std::string& name, std::string& error) {
@@ -78,6 +82,11 @@ std::shared_ptr<void> Assets::LoadErased(std::type_index type, const std::string
   }
   if (loading.count(key)) {
     error = "it contains itself";
+    return nullptr;
+  }
+  // Each level is a file loading inside another's load: bounded, like the stack it runs on.
+  if (loading.size() >= kMaxNesting) {
+    error = "assets load inside one another more than " + std::to_string(kMaxNesting) + " levels deep";
     return nullptr;
   }
   loading.insert(key);

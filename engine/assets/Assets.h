@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <typeindex>
 
 #include "engine/core/Registry.h"
@@ -23,6 +24,9 @@ class World;
 
 class Assets {
  public:
+  // Templates placing templates: a load nested this deep inside others fails.
+  static constexpr size_t kMaxNesting = 8;
+
   template <typename T>
   using Loader = std::function<std::shared_ptr<T>(Assets&, const std::string& name, std::string& error)>;
 
@@ -82,9 +86,14 @@ class Assets {
   std::vector<std::function<void()>> shutdownHooks;
 };
 
-// Reads and parses a JSON file; the error names the file by `label`.
+// Reads and parses a JSON file (scenes, templates, animators, project.json): a regular file of
+// at most kMaxAssetFileBytes, nesting and size checked while parsing (engine/core/OutsideData);
+// the error names the file by `label`.
+inline constexpr size_t kMaxAssetFileBytes = 16 * 1024 * 1024;
 std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& path, const std::string& label,
                                            std::string& error);
+// The same parse of text already read.
+std::optional<nlohmann::json> ParseJsonText(std::string_view text, const std::string& label, std::string& error);
 
 // Asset fields: a shared pointer to a registered asset type, written as the asset's name.
 template <typename T>

@@ -2,8 +2,23 @@
 
 #include <cstdio>
 
+#include "engine/core/Utf8.h"
+
 namespace eng {
 namespace {
+
+// Code points that reorder or hide what a terminal or viewer shows: the Arabic letter mark,
+// the left-to-right and right-to-left marks, the embeddings and overrides, the isolates.
+bool IsBidiControl(uint32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+void AppendHex(std::string& out, const char* prefix, uint32_t value, int digits) {
+  static const char kHex[] = "0123456789abcdef";
+  out += prefix;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 0xF]);
+}
 
 LogLevel& CurrentLevel() {
   static LogLevel level = LogLevel::Info;
@@ -24,7 +39,47 @@ LogSink& CurrentSink() {
 
 void Log::Write(LogLevel level, std::string_view text) {
   if (level < CurrentLevel()) return;
-  CurrentSink()(level, text);
+  // Most lines are plain ASCII and pass through without a copy.
+  bool plain = true;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7f) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return CurrentSink()(level, text);
+  const std::string escaped = Escape(text);
+  CurrentSink()(level, escaped);
+}
+
+std::string Log::Escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    uint32_t codePoint = 0;
+    const size_t length = utf8::SequenceLength(text, i, &codePoint);
+    if (length == 0) {
+      AppendHex(out, "\\x", static_cast<unsigned char>(text[i]), 2);  // not UTF-8
+      ++i;
+      continue;
+    }
+    if (codePoint == '\n') {
+      out += "\\n";
+    } else if (codePoint == '\r') {
+      out += "\\r";
+    } else if (codePoint == '\t') {
+      out += "\\t";
+    } else if (codePoint < 0x20 || codePoint == 0x7f) {
+      AppendHex(out, "\\x", codePoint, 2);
+    } else if ((codePoint >= 0x80 && codePoint <= 0x9f) || IsBidiControl(codePoint)) {
+      AppendHex(out, "\\u", codePoint, 4);
+    } else {
+      out.append(text.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
 }
 
 void Log::SetLevel(LogLevel level) { CurrentLevel() = level; }

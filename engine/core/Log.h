@@ -1,6 +1,10 @@
 // Log: the engine's diagnostic channel.
 // Every module reports through here at one of four levels; the default sink writes
 // "LEVEL text" lines to stderr. Tests install a capture sink to assert on the fixed texts.
+// Lines often quote outside text (file names, keys, parse errors, remote values), so every line
+// is made safe here, before any sink sees it: C0 controls, DEL, C1 controls, the bidirectional
+// controls and bytes that are not UTF-8 are shown escaped (\n, \x1b, \u009b, \u202e), so no
+// text can forge a line, move the cursor or reorder what a terminal shows.
 // Depends on: the standard library only. Process-wide, like the handle table: a log line
 // may come from anywhere, including code running before any World exists.
 #pragma once
@@ -30,6 +34,8 @@ class Log {
   // Parses "debug", "info", "warning", "error"; false for anything else.
   static bool ParseLevel(std::string_view name, LogLevel& outLevel);
   static const char* LevelName(LogLevel level);
+  // The text as every sink receives it: printable UTF-8, with the controls above escaped.
+  static std::string Escape(std::string_view text);
 
   // Replaces the sink; an empty function restores the stderr sink. Returns the previous one.
   static LogSink SetSink(LogSink sink);

@@ -1,7 +1,11 @@
 #include "engine/core/Registry.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "engine/core/Log.h"
 
@@ -80,6 +84,28 @@ std::string JsonTypeName(const nlohmann::json& j) {
   }
 }
 
+bool ReadInt(const nlohmann::json& j, int& out) {
+  if (j.is_number_unsigned()) {
+    const auto v = j.get<uint64_t>();
+    if (v > static_cast<uint64_t>(INT32_MAX)) return false;
+    out = static_cast<int>(v);
+    return true;
+  }
+  if (!j.is_number_integer()) return false;
+  const auto v = j.get<int64_t>();
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool ReadFloat(const nlohmann::json& j, float& out) {
+  if (!j.is_number()) return false;
+  const double v = j.get<double>();
+  if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+  out = static_cast<float>(v);
+  return true;
+}
+
 bool ReadFloats(const nlohmann::json& j, float* out, size_t n, FieldContext& ctx) {
   if (!j.is_array() || j.size() != n) {
     ctx.Error("expected a list of " + std::to_string(n) + " numbers, got " + JsonTypeName(j));
@@ -90,7 +116,10 @@ bool ReadFloats(const nlohmann::json& j, float* out, size_t n, FieldContext& ctx
       ctx.Error("expected a list of " + std::to_string(n) + " numbers");
       return false;
     }
-    out[i] = j[i].get<float>();
+    if (!ReadFloat(j[i], out[i])) {
+      ctx.Error("number out of the float range");
+      return false;
+    }
   }
   return true;
 }
@@ -113,6 +142,20 @@ nlohmann::json SaveRecord(const std::vector<FieldInfo>& fields, const void* reco
   nlohmann::json out = nlohmann::json::object();
   for (const auto& f : fields) out[f.name] = f.save(record, ctx);
   return out;
+}
+
+bool InRange(float value, FieldRange range) {
+  return value >= range.low && value <= range.high;
+}
+
+bool InRange(const Vec3& value, FieldRange range) {
+  return InRange(value.x, range) && InRange(value.y, range) && InRange(value.z, range);
+}
+
+std::string DescribeRange(FieldRange range) {
+  std::ostringstream out;
+  out << range.low << " and " << range.high;
+  return out.str();
 }
 
 }  // namespace detail

@@ -110,6 +110,12 @@ struct FieldShape {
   std::function<const std::vector<FieldInfo>&()> fields;
 };
 
+// Bounds a number field (or each component of a vector field) must lie within.
+struct FieldRange {
+  float low;
+  float high;
+};
+
 struct FieldInfo {
   std::string name;
   std::function<void(void* record, const nlohmann::json& value, FieldContext& ctx)> load;
@@ -178,6 +184,9 @@ class TypeBuilder {
     info.fields.push_back(std::move(f));
     return *this;
   }
+  // The same, with bounds checked after the value loads ("must lie between 0 and 10000").
+  template <typename F, typename Owner>
+  TypeBuilder& Field(std::string name, F Owner::*member, FieldRange range);
   template <typename Owner>
   TypeBuilder& Op(std::string name, void (Owner::*method)());
   template <typename Owner>
@@ -244,6 +253,10 @@ void RegisterOnce(const char* key, const std::function<void()>& fn);
 
 namespace detail {
 std::string JsonTypeName(const nlohmann::json& j);
+// Scene numbers: integers must fit an int as written (no wrapping of large unsigned values),
+// other numbers must be finite and within the float range (narrowing past it is undefined).
+bool ReadInt(const nlohmann::json& j, int& out);
+bool ReadFloat(const nlohmann::json& j, float& out);
 bool ReadFloats(const nlohmann::json& j, float* out, size_t n, FieldContext& ctx);
 inline FieldShape ShapeOf(FieldShape::Kind kind) {
   FieldShape shape;
@@ -259,6 +272,9 @@ inline FieldShape RecordShape(const std::vector<FieldInfo>& (*fields)()) {
 void LoadRecord(const std::vector<FieldInfo>& fields, void* record, const nlohmann::json& j,
                 FieldContext& ctx);
 nlohmann::json SaveRecord(const std::vector<FieldInfo>& fields, const void* record, SaveContext& ctx);
+bool InRange(float value, FieldRange range);
+bool InRange(const Vec3& value, FieldRange range);
+std::string DescribeRange(FieldRange range);
 }  // namespace detail
 
 template <>
@@ -275,9 +291,7 @@ template <>
 struct FieldTraits<int> {
   static void Load(int& out, const nlohmann::json& j, FieldContext& ctx) {
     if (!j.is_number_integer()) return ctx.Error("expected an integer, got " + detail::JsonTypeName(j));
-    auto v = j.get<int64_t>();
-    if (v < INT32_MIN || v > INT32_MAX) return ctx.Error("integer out of range");
-    out = static_cast<int>(v);
+    if (!detail::ReadInt(j, out)) return ctx.Error("integer out of range");
   }
   static nlohmann::json Save(const int& v, SaveContext&) { return v; }
   static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::Int); }
@@ -287,7 +301,7 @@ template <>
 struct FieldTraits<float> {
   static void Load(float& out, const nlohmann::json& j, FieldContext& ctx) {
     if (!j.is_number()) return ctx.Error("expected a number, got " + detail::JsonTypeName(j));
-    out = j.get<float>();
+    if (!detail::ReadFloat(j, out)) return ctx.Error("number out of the float range");
   }
   static nlohmann::json Save(const float& v, SaveContext&) { return v; }
   static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::Float); }
@@ -356,9 +370,10 @@ template <typename E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
   static void Load(E& out, const nlohmann::json& j, FieldContext& ctx) {
     if (j.is_number_integer()) {
-      int v = j.get<int>();
-      if (EnumNames<E>::count && (v < 0 || static_cast<size_t>(v) >= EnumNames<E>::count))
-        return ctx.Error("enum value " + std::to_string(v) + " out of range");
+      int v = 0;
+      if (!detail::ReadInt(j, v) ||
+          (EnumNames<E>::count && (v < 0 || static_cast<size_t>(v) >= EnumNames<E>::count)))
+        return ctx.Error("enum value " + j.dump() + " out of range");
       out = static_cast<E>(v);
       return;
     }
@@ -511,6 +526,19 @@ RecordBuilder<R>& RecordBuilder<R>::Field(std::string name, F R::*member) {
   };
   info.shape = [] { return FieldTraits<F>::Shape(); };
   fields.push_back(std::move(info));
+  return *this;
+}
+
+template <typename T>
+template <typename F, typename Owner>
+TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, F Owner::*member, FieldRange range) {
+  Field(std::move(name), member);
+  FieldInfo& f = info.fields.back();
+  f.load = [load = f.load, member, range](void* rec, const nlohmann::json& j, FieldContext& ctx) {
+    load(rec, j, ctx);
+    if (!detail::InRange(static_cast<Owner*>(static_cast<Component*>(rec))->*member, range))
+      ctx.Error("must lie between " + detail::DescribeRange(range));
+  };
   return *this;
 }
 

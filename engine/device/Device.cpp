@@ -114,13 +114,10 @@ bool Device::IsOpenableUrl(std::string_view url) {
 
 bool Device::OpenURL(std::string_view url) {
   if (!IsOpenableUrl(url)) {
-    // The link may come from a remote source: show only what is safe to print.
-    std::string shown;
-    for (char c : url.substr(0, 200)) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u >= 0x20 && u != 0x7f) shown += c;
-    }
-    Log::Warning("OpenURL: refused \"" + shown + "\": only absolute http and https links open");
+    // The link may come from a remote source: the log sink shows its controls escaped; a long
+    // one is cut short.
+    Log::Warning("OpenURL: refused \"" + std::string(url.substr(0, 200)) +
+                 "\": only absolute http and https links open");
     return false;
   }
   const std::string link(url);

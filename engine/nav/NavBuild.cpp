@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -463,12 +464,17 @@ dtNavMesh* BuildMesh(const InputMesh& input, const NavBuildSettings& s, int& out
   if (input.TriangleCount() == 0) return nullptr;
 
   rcConfig cfg{};
-  cfg.cs = std::max(s.cellSize, 0.01f);
-  cfg.ch = std::max(s.cellHeight, 0.01f);
+  // Scene data may give any finite number; counts of cells are worked out wide and capped,
+  // since narrowing past the int range is undefined.
+  auto cells = [](double value) {
+    return static_cast<int>(std::clamp(std::isfinite(value) ? value : 0.0, 0.0, 1.0e6));
+  };
+  cfg.cs = std::clamp(s.cellSize, 0.01f, 100.0f);
+  cfg.ch = std::clamp(s.cellHeight, 0.01f, 100.0f);
   cfg.walkableSlopeAngle = std::clamp(s.maxSlope, 0.0f, 90.0f);
-  cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(s.agentHeight / cfg.ch)));
-  cfg.walkableClimb = std::max(0, static_cast<int>(std::floor(s.agentClimb / cfg.ch)));
-  cfg.walkableRadius = std::max(0, static_cast<int>(std::ceil(s.agentRadius / cfg.cs)));
+  cfg.walkableHeight = std::max(3, cells(std::ceil(static_cast<double>(s.agentHeight) / cfg.ch)));
+  cfg.walkableClimb = cells(std::floor(static_cast<double>(s.agentClimb) / cfg.ch));
+  cfg.walkableRadius = cells(std::ceil(static_cast<double>(s.agentRadius) / cfg.cs));
   cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
   cfg.maxSimplificationError = 0.9f;
   cfg.minRegionArea = 8 * 8;
@@ -476,12 +482,22 @@ dtNavMesh* BuildMesh(const InputMesh& input, const NavBuildSettings& s, int& out
   cfg.detailSampleDist = cfg.cs * 6.0f < 0.9f ? 0.0f : cfg.cs * 6.0f;
   cfg.detailSampleMaxError = cfg.ch;
   rcCalcBounds(input.verts.data(), input.VertexCount(), cfg.bmin, cfg.bmax);
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (static_cast<long long>(cfg.width) * cfg.height > kMaxGridCells) {
-    Log::Error("navigation: the static colliders span " + std::to_string(cfg.width) + " x " +
-               std::to_string(cfg.height) + " cells, more than a mesh build takes");
+  // Sized wide before Recast sizes it in int: huge colliders (or scales multiplied down a deep
+  // tree) would overflow its count; non-finite bounds make no grid at all.
+  const double spanX = (static_cast<double>(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs;
+  const double spanZ = (static_cast<double>(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs;
+  if (!std::isfinite(spanX) || !std::isfinite(spanZ) || !std::isfinite(cfg.bmin[1]) || !std::isfinite(cfg.bmax[1])) {
+    Log::Error("navigation: the static colliders reach beyond any finite position; no mesh is built");
     return nullptr;
   }
+  if ((spanX + 1) * (spanZ + 1) > kMaxGridCells) {
+    std::ostringstream span;
+    span.precision(3);
+    span << spanX << " x " << spanZ;
+    Log::Error("navigation: the static colliders span " + span.str() + " cells, more than a mesh build takes");
+    return nullptr;
+  }
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
   rcContext ctx(false);
   RecastPtr<rcHeightfield> hf(rcAllocHeightfield());

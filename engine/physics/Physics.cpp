@@ -627,27 +627,31 @@ void PhysicsSystem::Impl::DrainOwed() {
 void RegisterPhysicsComponents() {
   RegisterOnce("engine.physics", [] {
     Registry& r = Registry::Global();
+    // Sizes and offsets past these make no sense in a scene and overflow what is built from
+    // them (the navigation grid, Bullet's bounds).
+    const FieldRange size{0, kMaxColliderExtent};
+    const FieldRange offset{-kMaxColliderExtent, kMaxColliderExtent};
     r.Add<BoxCollider>("BoxCollider")
         .Field("isTrigger", &BoxCollider::isTrigger)
-        .Field("center", &BoxCollider::center)
-        .Field("size", &BoxCollider::size);
+        .Field("center", &BoxCollider::center, offset)
+        .Field("size", &BoxCollider::size, size);
     r.Add<SphereCollider>("SphereCollider")
         .Field("isTrigger", &SphereCollider::isTrigger)
-        .Field("center", &SphereCollider::center)
-        .Field("radius", &SphereCollider::radius);
+        .Field("center", &SphereCollider::center, offset)
+        .Field("radius", &SphereCollider::radius, size);
     r.Add<CapsuleCollider>("CapsuleCollider")
         .Field("isTrigger", &CapsuleCollider::isTrigger)
-        .Field("center", &CapsuleCollider::center)
-        .Field("radius", &CapsuleCollider::radius)
-        .Field("height", &CapsuleCollider::height)
+        .Field("center", &CapsuleCollider::center, offset)
+        .Field("radius", &CapsuleCollider::radius, size)
+        .Field("height", &CapsuleCollider::height, size)
         .Field("direction", &CapsuleCollider::direction);
     r.Add<MeshCollider>("MeshCollider")
         .Field("isTrigger", &MeshCollider::isTrigger)
-        .Field("center", &MeshCollider::center)
+        .Field("center", &MeshCollider::center, offset)
         .Field("vertices", &MeshCollider::vertices)
         .Field("indices", &MeshCollider::indices)
         .Field("plane", &MeshCollider::plane)
-        .Field("planeSize", &MeshCollider::planeSize);
+        .Field("planeSize", &MeshCollider::planeSize, size);
     r.Add<Rigidbody>("Rigidbody")
         .Field("mass", &Rigidbody::mass)
         .Field("drag", &Rigidbody::drag)
@@ -657,9 +661,9 @@ void RegisterPhysicsComponents() {
         .Field("detectCollisions", &Rigidbody::detectCollisions)
         .Field("freezeRotation", &Rigidbody::freezeRotation);
     r.Add<CharacterController>("CharacterController")
-        .Field("center", &CharacterController::center)
-        .Field("height", &CharacterController::height)
-        .Field("radius", &CharacterController::radius)
+        .Field("center", &CharacterController::center, offset)
+        .Field("height", &CharacterController::height, size)
+        .Field("radius", &CharacterController::radius, size)
         .Field("slopeLimit", &CharacterController::slopeLimit)
         .Field("stepOffset", &CharacterController::stepOffset)
         .Field("skinWidth", &CharacterController::skinWidth)

@@ -32,6 +32,10 @@ namespace eng {
 class Rigidbody;
 class PhysicsSystem;
 
+// The largest size, radius, height or centre offset (in metres, any axis) scene data may give a
+// collider: a kilometre-scale map needs a tenth of it.
+inline constexpr float kMaxColliderExtent = 10000.0f;
+
 enum class QueryTriggers { Ignore, Collide };
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 

@@ -2,8 +2,9 @@
 
 #include <fcntl.h>     // open flags
 #include <pwd.h>       // home directory when $HOME is unset
+#include <sys/file.h>  // flock
 #include <sys/stat.h>  // lstat
-#include <unistd.h>    // fsync, link, unlink, read, write, close
+#include <unistd.h>    // fsync, link, unlink, write, close
 
 #include <bit>
 #include <cerrno>
@@ -15,8 +16,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/OutsideData.h"
+#include "engine/core/Utf8.h"
 #include "engine/core/World.h"
 
 namespace eng {
@@ -31,58 +35,11 @@ std::string ErrnoText(int err) {
   return std::strerror(err);
 }
 
-// Parse errors quote the bytes they stopped at; a damaged file must not put control bytes in the log.
-std::string Printable(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return out;
-}
-
-// Length of the well-formed UTF-8 sequence starting at text[i], or 0 (overlong forms, surrogates and
-// code points past U+10FFFF are not well-formed; JSON writers reject them).
-size_t Utf8SequenceLength(std::string_view text, size_t i) {
-  unsigned char lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) return 1;
-  size_t length;
-  uint32_t codePoint;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    codePoint = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    codePoint = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    codePoint = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    unsigned char next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  if (length == 3 && (codePoint < 0x800 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))) return 0;
-  if (length == 4 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) return 0;
-  return length;
-}
-
-bool IsValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    size_t length = Utf8SequenceLength(text, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
 std::string ToValidUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    size_t length = Utf8SequenceLength(text, i);
+    size_t length = utf8::SequenceLength(text, i);
     if (length == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -92,32 +49,6 @@ std::string ToValidUtf8(std::string_view text) {
     }
   }
   return out;
-}
-
-enum class ReadStatus { Ok, Missing, Failed };
-
-ReadStatus ReadWholeFile(const fs::path& file, std::string& out, std::string& error) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    // ENOTDIR: a path component is a file, so this file cannot exist either.
-    if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
-    error = ErrnoText(errno);
-    return ReadStatus::Failed;
-  }
-  char buffer[16384];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = ErrnoText(errno);
-      ::close(fd);
-      return ReadStatus::Failed;
-    }
-    if (got == 0) break;
-    out.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return ReadStatus::Ok;
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -279,7 +210,35 @@ Prefs::Prefs(std::filesystem::path dataDir)
       filePath(this->dataDir / "prefs.json"),
       backupPath(this->dataDir / "prefs.json.bak"),
       tempPath(this->dataDir / "prefs.json.tmp") {
-  if (!this->dataDir.empty()) Load();
+  if (this->dataDir.empty()) return;
+  // Before reading: a store that finds the directory taken must not move another game's files.
+  Lock();
+  Load();
+}
+
+Prefs::DirectoryLock::~DirectoryLock() {
+  if (fd >= 0) ::close(fd);
+}
+
+void Prefs::Lock() {
+  if (lockTried) return;
+  // The directory itself is locked, so no lock file appears among the saves.
+  int fd = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // not there yet: the first save creates it and locks it then
+  lockTried = true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    lock.fd = fd;
+    return;
+  }
+  const int err = errno;
+  ::close(fd);
+  if (err == EWOULDBLOCK) {
+    readOnly = true;
+    Log::Debug("Prefs: " + dataDir.string() + " is held by another store; reading only");
+  } else {
+    // Some network filesystems cannot lock; saving stays atomic there, only unguarded.
+    Log::Debug("Prefs: cannot lock " + dataDir.string() + " (" + ErrnoText(err) + "); saving without a lock");
+  }
 }
 
 std::filesystem::path Prefs::DefaultDataDir() {
@@ -305,16 +264,50 @@ void Prefs::Load() {
   entries.clear();
   loadedFrom = PrefsSource::Defaults;
   try {
-    if (LoadFile(filePath)) {
-      loadedFrom = PrefsSource::File;
-      return;
+    Entries salvaged;
+    PrefsSource salvagedFrom = PrefsSource::Defaults;
+    switch (LoadFile(filePath, entries)) {
+      case FileState::Clean:
+        loadedFrom = PrefsSource::File;
+        return;
+      case FileState::Damaged:
+        salvaged = std::move(entries);
+        salvagedFrom = PrefsSource::File;
+        break;
+      case FileState::Missing:
+      case FileState::Unusable:
+        break;
     }
-    if (LoadFile(backupPath)) {
-      loadedFrom = PrefsSource::Backup;
-      // The next save puts a main file back even if the game changes nothing.
+    entries.clear();
+    Entries backup;
+    switch (LoadFile(backupPath, backup)) {
+      case FileState::Clean:
+        entries = std::move(backup);
+        loadedFrom = PrefsSource::Backup;
+        // The next save puts a main file back even if the game changes nothing.
+        dirty = true;
+        Log::Info("Prefs: " + filePath.string() + " is missing or damaged; loaded " +
+                  std::to_string(entries.size()) + " entries from the backup " + backupPath.string());
+        return;
+      case FileState::Damaged:
+        if (salvagedFrom == PrefsSource::Defaults) {
+          salvaged = std::move(backup);
+          salvagedFrom = PrefsSource::Backup;
+        }
+        break;
+      case FileState::Missing:
+      case FileState::Unusable:
+        break;
+    }
+    if (salvagedFrom != PrefsSource::Defaults) {
+      // No undamaged save is left: what still decodes beats starting over, and the damaged
+      // file itself is kept aside whole.
+      entries = std::move(salvaged);
+      loadedFrom = salvagedFrom;
       dirty = true;
-      Log::Info("Prefs: " + filePath.string() + " is missing or damaged; loaded " +
-                std::to_string(entries.size()) + " entries from the backup " + backupPath.string());
+      Log::Warning("Prefs: no undamaged save in " + dataDir.string() + "; kept the " +
+                   std::to_string(entries.size()) + " entries that still decode from " +
+                   (salvagedFrom == PrefsSource::File ? filePath : backupPath).string());
     }
   } catch (const std::exception& e) {
     // Only allocation can throw here; start empty rather than let it leave the constructor.
@@ -324,109 +317,49 @@ void Prefs::Load() {
   }
 }
 
-bool Prefs::LoadFile(const std::filesystem::path& file) {
-  std::string bytes;
-  std::string error;
-  switch (ReadWholeFile(file, bytes, error)) {
-    case ReadStatus::Missing:
-      return false;
-    case ReadStatus::Failed:
-      KeepAside(file, "corrupt", "is unreadable (" + error + ")");
-      return false;
-    case ReadStatus::Ok:
-      break;
-  }
-  Json document;
-  try {
-    document = Json::parse(bytes);
-  } catch (const Json::exception& e) {
-    std::string what = bytes.empty() ? "empty file" : Printable(e.what());
-    KeepAside(file, "corrupt", "is corrupt or truncated (" + what + ")");
-    return false;
-  }
-  auto reject = [&](const std::string& problem) {
-    KeepAside(file, "corrupt", "has the wrong format (" + problem + ")");
-    return false;
+Prefs::FileContents Prefs::ParseText(std::string_view bytes) {
+  FileContents result;
+  auto fail = [&](FileContents::Kind kind, std::string problem) {
+    result.kind = kind;
+    result.problem = std::move(problem);
+    result.entries.clear();
+    return result;
   };
-  if (!document.is_object()) return reject("top level is not an object");
+  if (bytes.empty()) return fail(FileContents::Kind::Corrupt, "empty file");
+  std::string error;
+  std::optional<Json> parsed = ParseJson(bytes, JsonLimits{}, error);
+  if (!parsed) return fail(FileContents::Kind::Corrupt, error);
+  const Json& document = *parsed;
+  if (!document.is_object()) return fail(FileContents::Kind::WrongFormat, "top level is not an object");
   auto format = document.find("format");
-  if (format == document.end() || !format->is_number_integer()) return reject("no integer \"format\"");
+  if (format == document.end() || !format->is_number_integer())
+    return fail(FileContents::Kind::WrongFormat, "no integer \"format\"");
   if (format->is_number_unsigned() ? format->get<uint64_t>() > static_cast<uint64_t>(kFormatVersion)
-                                   : format->get<int64_t>() > kFormatVersion) {
-    // A newer build wrote this; reading part of it and saving would destroy what it added.
-    KeepAside(file, "newer",
-              "has format " + format->dump() + ", newer than this build reads (" +
-                  std::to_string(kFormatVersion) + "); it is not loaded");
-    return false;
-  }
-  if (format->get<int64_t>() < 1) return reject("unknown format " + format->dump());
+                                   : format->get<int64_t>() > kFormatVersion)
+    return fail(FileContents::Kind::Newer, "has format " + format->dump() + ", newer than this build reads (" +
+                                               std::to_string(kFormatVersion) + ")");
+  if (format->get<int64_t>() < 1) return fail(FileContents::Kind::WrongFormat, "unknown format " + format->dump());
   auto stored = document.find("entries");
-  if (stored == document.end() || !stored->is_object()) return reject("no \"entries\" object");
-
-  Entries loaded;
+  if (stored == document.end() || !stored->is_object())
+    return fail(FileContents::Kind::WrongFormat, "no \"entries\" object");
   for (const auto& [key, entry] : stored->items()) {
     Value value;
     std::string problem = DecodeEntry(entry, value);
-    if (!problem.empty()) {
-      Log::Warning("Prefs: " + file.string() + ": skipped entry \"" + Printable(key) + "\": " + problem);
-      continue;
-    }
-    loaded.insert_or_assign(key, std::move(value));
+    if (problem.empty())
+      result.entries.insert_or_assign(key, std::move(value));
+    else
+      result.badEntries.emplace_back(key, std::move(problem));
   }
-  entries = std::move(loaded);
-  Log::Debug("Prefs: loaded " + std::to_string(entries.size()) + " entries from " + file.string());
-  return true;
+  if (!result.badEntries.empty()) {
+    const size_t bad = result.badEntries.size();
+    result.kind = FileContents::Kind::Damaged;
+    result.problem = std::to_string(bad) + (bad == 1 ? " entry does" : " entries do") + " not decode; the first is \"" +
+                     result.badEntries.front().first + "\": " + result.badEntries.front().second;
+  }
+  return result;
 }
 
-bool Prefs::KeepAside(const std::filesystem::path& file, const std::string& tag, const std::string& problem) {
-  std::string error;
-  if (std::optional<fs::path> aside = MoveAside(file, tag, error)) {
-    Log::Warning("Prefs: " + file.string() + " " + problem + "; kept aside as " + aside->string());
-    return true;
-  }
-  Log::Error("Prefs: " + file.string() + " " + problem + "; could not keep it aside (" + error +
-             "), so saving is refused until it can be moved");
-  pendingAside.push_back({file, tag});
-  return false;
-}
-
-bool Prefs::MovePendingAside() {
-  while (!pendingAside.empty()) {
-    PendingAside pending = std::move(pendingAside.back());
-    pendingAside.pop_back();
-    // On failure KeepAside queues the file again, so the next save retries it.
-    if (Exists(pending.file) && !KeepAside(pending.file, pending.tag, "was left in place at load"))
-      return false;
-  }
-  return true;
-}
-
-bool Prefs::Save() {
-  if (dataDir.empty()) return true;  // a store in memory only
-  try {
-    if (!MovePendingAside()) {
-      Log::Error("Prefs: save to " + filePath.string() + " refused: a damaged file is still in the way");
-      return false;
-    }
-    if (!dirty) return true;
-    if (!WriteAndRotate()) return false;
-    dirty = false;
-    return true;
-  } catch (const std::exception& e) {
-    Log::Error("Prefs: save to " + filePath.string() + " failed: " + e.what());
-    return false;
-  }
-}
-
-bool Prefs::WriteAndRotate() {
-  auto fail = [&](const std::string& what) {
-    Log::Error("Prefs: save to " + filePath.string() + " failed: " + what);
-    return false;
-  };
-  std::error_code ec;
-  fs::create_directories(dataDir, ec);
-  if (ec) return fail("cannot create " + dataDir.string() + ": " + ec.message());
-
+std::string Prefs::EncodeText(const Entries& entries) {
   // One entry per line, the format first: easy to read and to diff by hand.
   std::string text = "{\n  \"format\": " + std::to_string(kFormatVersion) + ",\n  \"entries\": {";
   const char* separator = "\n";
@@ -436,10 +369,126 @@ bool Prefs::WriteAndRotate() {
     separator = ",\n";
   }
   text += entries.empty() ? "}\n}\n" : "\n  }\n}\n";
+  return text;
+}
+
+Prefs::FileState Prefs::LoadFile(const std::filesystem::path& file, Entries& out) {
+  out.clear();
+  std::string bytes;
+  std::string error;
+  switch (ReadRegularFile(file, kMaxFileBytes, bytes, error)) {
+    case ReadStatus::Missing:
+      return FileState::Missing;
+    case ReadStatus::Failed:
+      KeepAside(file, "corrupt", "is unreadable (" + error + ")");
+      return FileState::Unusable;
+    case ReadStatus::Ok:
+      break;
+  }
+  FileContents contents = ParseText(bytes);
+  switch (contents.kind) {
+    case FileContents::Kind::Clean:
+      out = std::move(contents.entries);
+      Log::Debug("Prefs: loaded " + std::to_string(out.size()) + " entries from " + file.string());
+      return FileState::Clean;
+    case FileContents::Kind::Damaged:
+      for (const auto& [key, problem] : contents.badEntries)
+        Log::Warning("Prefs: " + file.string() + ": entry \"" + key + "\" does not decode: " + problem);
+      // Saving what decoded over it would rotate the good backup away: the file goes aside whole.
+      KeepAside(file, "corrupt", "is damaged (" + contents.problem + ")");
+      out = std::move(contents.entries);
+      return FileState::Damaged;
+    case FileContents::Kind::Corrupt:
+      KeepAside(file, "corrupt", "is corrupt or truncated (" + contents.problem + ")");
+      return FileState::Unusable;
+    case FileContents::Kind::WrongFormat:
+      KeepAside(file, "corrupt", "has the wrong format (" + contents.problem + ")");
+      return FileState::Unusable;
+    case FileContents::Kind::Newer:
+      // A newer build wrote this; reading part of it and saving would destroy what it added.
+      KeepAside(file, "newer", contents.problem + "; it is not loaded");
+      return FileState::Unusable;
+  }
+  return FileState::Unusable;
+}
+
+void Prefs::KeepAside(const std::filesystem::path& file, const std::string& tag, const std::string& problem) {
+  if (readOnly) {
+    // The game that holds the directory deals with its files.
+    Log::Warning("Prefs: " + file.string() + " " + problem + "; left in place for the game that holds " +
+                 dataDir.string());
+    return;
+  }
+  std::string error;
+  if (std::optional<fs::path> aside = MoveAside(file, tag, error)) {
+    Log::Warning("Prefs: " + file.string() + " " + problem + "; kept aside as " + aside->string());
+    return;
+  }
+  Log::Error("Prefs: " + file.string() + " " + problem + "; could not keep it aside (" + error +
+             "), so saving is refused until it can be moved");
+  pendingAside.push_back({file, tag});
+}
+
+std::string Prefs::MovePendingAside() {
+  while (!pendingAside.empty()) {
+    const PendingAside& pending = pendingAside.back();
+    if (Exists(pending.file)) {
+      std::string error;
+      std::optional<fs::path> aside = MoveAside(pending.file, pending.tag, error);
+      if (!aside)
+        return "the damaged " + pending.file.string() + " is still in the way and cannot be moved (" + error + ")";
+      Log::Warning("Prefs: " + pending.file.string() + ", left in place at load, is now kept aside as " +
+                   aside->string());
+    }
+    pendingAside.pop_back();
+  }
+  return {};
+}
+
+bool Prefs::Save() {
+  if (dataDir.empty()) return true;  // a store in memory only
+  if (readOnly) {
+    if (!readOnlySaid && dirty)
+      Log::Warning("Prefs: another game is using " + dataDir.string() + "; this run's progress is not saved");
+    readOnlySaid |= dirty;
+    return !dirty;  // nothing waiting is nothing lost
+  }
+  std::string problem;
+  try {
+    problem = MovePendingAside();
+    if (problem.empty() && dirty) problem = WriteAndRotate();
+  } catch (const std::exception& e) {
+    problem = e.what();
+  }
+  if (readOnly) return Save();  // the directory was taken before this store could lock it
+  if (problem.empty()) {
+    dirty = false;
+    if (failing) Log::Info("Prefs: saving to " + filePath.string() + " works again");
+    failing = false;
+    return true;
+  }
+  // A save that keeps failing (a full disk) must not flood the log: once as an error, then quietly.
+  const std::string line = "Prefs: save to " + filePath.string() + " failed: " + problem;
+  if (failing)
+    Log::Debug(line);
+  else
+    Log::Error(line);
+  failing = true;
+  return false;
+}
+
+std::string Prefs::WriteAndRotate() {
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (ec) return "cannot create " + dataDir.string() + ": " + ec.message();
+  Lock();
+  if (readOnly) return {};
+
+  const std::string text = EncodeText(entries);
 
   // The new content must be complete and on disk before any name points at it.
   int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot open " + tempPath.string() + ": " + ErrnoText(errno));
+  if (fd < 0) return "cannot open " + tempPath.string() + ": " + ErrnoText(errno);
   bool written = WriteAll(fd, text);
   int writeErrno = errno;
   bool synced = written && ::fsync(fd) == 0;
@@ -448,34 +497,38 @@ bool Prefs::WriteAndRotate() {
   if (!written || !synced || !closed) {
     int err = !written ? writeErrno : !synced ? syncErrno : errno;
     ::unlink(tempPath.c_str());
-    return fail("cannot write " + tempPath.string() + ": " + ErrnoText(err));
+    return "cannot write " + tempPath.string() + ": " + ErrnoText(err);
   }
   // The last good save becomes the backup. Between the two renames there is no main file, and a
   // load then reads the backup, which is exactly the last completed save.
   if (std::rename(filePath.c_str(), backupPath.c_str()) != 0 && errno != ENOENT)
-    return fail("cannot move the previous save to " + backupPath.string() + ": " + ErrnoText(errno));
+    return "cannot move the previous save to " + backupPath.string() + ": " + ErrnoText(errno);
   if (std::rename(tempPath.c_str(), filePath.c_str()) != 0)
-    return fail("cannot rename " + tempPath.string() + ": " + ErrnoText(errno));
+    return "cannot rename " + tempPath.string() + ": " + ErrnoText(errno);
   std::string error;
-  if (!SyncDirectory(dataDir, error)) return fail(error);
-  return true;
+  if (!SyncDirectory(dataDir, error)) return error;
+  return {};
+}
+
+void Prefs::WarnOnce(std::string_view key, const std::string& problem) const {
+  if (!warnedKeys.emplace(key).second) return;
+  Log::Warning("Prefs: \"" + std::string(key) + "\" " + problem + "; using the default");
 }
 
 const Prefs::Value* Prefs::Find(std::string_view key) const {
-  auto it = IsValidUtf8(key) ? entries.find(key) : entries.find(ToValidUtf8(key));
+  auto it = utf8::IsValid(key) ? entries.find(key) : entries.find(ToValidUtf8(key));
   return it == entries.end() ? nullptr : &it->second;
 }
 
 void Prefs::Put(std::string_view key, Value value) {
   std::string storedKey(key);
-  if (!IsValidUtf8(key)) {
+  if (!utf8::IsValid(key)) {
     storedKey = ToValidUtf8(key);
-    Log::Warning("Prefs: key \"" + Printable(storedKey) + "\" is not valid UTF-8; invalid bytes replaced");
+    Log::Warning("Prefs: key \"" + storedKey + "\" is not valid UTF-8; invalid bytes replaced");
   }
-  if (std::string* text = std::get_if<std::string>(&value); text && !IsValidUtf8(*text)) {
+  if (std::string* text = std::get_if<std::string>(&value); text && !utf8::IsValid(*text)) {
     *text = ToValidUtf8(*text);
-    Log::Warning("Prefs: text for \"" + Printable(storedKey) +
-                 "\" is not valid UTF-8; invalid bytes replaced");
+    Log::Warning("Prefs: text for \"" + storedKey + "\" is not valid UTF-8; invalid bytes replaced");
   }
   auto it = entries.find(storedKey);
   if (it == entries.end()) {
@@ -487,22 +540,56 @@ void Prefs::Put(std::string_view key, Value value) {
   dirty = true;
 }
 
+namespace {
+
+const char* TypeName(size_t index) {
+  return index == 0 ? "an int" : index == 1 ? "a float" : "a text";
+}
+
+}  // namespace
+
 int Prefs::GetInt(std::string_view key, int defaultValue) const {
   const Value* value = Find(key);
-  const int* i = value ? std::get_if<int>(value) : nullptr;
-  return i ? *i : defaultValue;
+  if (!value) return defaultValue;
+  if (const int* i = std::get_if<int>(value)) return *i;
+  WarnOnce(key, std::string("holds ") + TypeName(value->index()) + ", not an int");
+  return defaultValue;
 }
 
 float Prefs::GetFloat(std::string_view key, float defaultValue) const {
   const Value* value = Find(key);
+  if (!value) return defaultValue;
+  if (const float* f = std::get_if<float>(value)) return *f;
+  WarnOnce(key, std::string("holds ") + TypeName(value->index()) + ", not a float");
+  return defaultValue;
+}
+
+float Prefs::GetFloat(std::string_view key, float defaultValue, float low, float high) const {
+  const Value* value = Find(key);
   const float* f = value ? std::get_if<float>(value) : nullptr;
-  return f ? *f : defaultValue;
+  if (!f) return GetFloat(key, defaultValue);
+  if (std::isfinite(*f) && *f >= low && *f <= high) return *f;
+  std::ostringstream range;
+  range << "holds a value outside " << low << ".." << high;
+  WarnOnce(key, range.str());
+  return defaultValue;
+}
+
+int Prefs::GetInt(std::string_view key, int defaultValue, int low, int high) const {
+  const Value* value = Find(key);
+  const int* i = value ? std::get_if<int>(value) : nullptr;
+  if (!i) return GetInt(key, defaultValue);
+  if (*i >= low && *i <= high) return *i;
+  WarnOnce(key, "holds a value outside " + std::to_string(low) + ".." + std::to_string(high));
+  return defaultValue;
 }
 
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) const {
   const Value* value = Find(key);
-  const std::string* text = value ? std::get_if<std::string>(value) : nullptr;
-  return text ? *text : std::string(defaultValue);
+  if (!value) return std::string(defaultValue);
+  if (const std::string* text = std::get_if<std::string>(value)) return *text;
+  WarnOnce(key, std::string("holds ") + TypeName(value->index()) + ", not a text");
+  return std::string(defaultValue);
 }
 
 bool Prefs::HasKey(std::string_view key) const {

@@ -1,5 +1,7 @@
 #include "engine/scene/SceneLoader.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/SceneAccess.h"
 #include "engine/scene/SceneManager.h"
@@ -45,6 +47,7 @@ class BuildContext final : public FieldContext {
   std::vector<Deferred> deferred;
   std::string firstError;
   std::vector<Object*> roots;
+  size_t objectCount = 0;  // made so far, template copies in full
 
  private:
   void PushField(const std::string& name) override { fieldStack.push_back(name); }
@@ -98,10 +101,27 @@ std::string ReadHeader(BuildContext& ctx, const json& j, const std::string& pare
   return name;
 }
 
-// The entry's dormant object, placed under `parent` (or among the file's roots). With
-// "template", a copy of the template's tree stands here under the entry's name, and the
-// later stages override and add to the copy's root. Null when the template cannot load.
-Object* PlaceObject(BuildContext& ctx, const json& j, const std::string& name, Object* parent) {
+// Whether `count` more objects reaching `deepest` levels fit the file's limits; reports the
+// problem when not, before anything is made.
+bool RoomFor(BuildContext& ctx, size_t count, int deepest) {
+  if (deepest > SceneLoader::kMaxObjectDepth) {
+    ctx.Error("objects nest more than " + std::to_string(SceneLoader::kMaxObjectDepth) + " levels deep");
+    return false;
+  }
+  if (count > SceneLoader::kMaxObjects - ctx.objectCount) {
+    ctx.Error("the file makes more than " + std::to_string(SceneLoader::kMaxObjects) +
+              " objects (template copies counted)");
+    return false;
+  }
+  ctx.objectCount += count;
+  return true;
+}
+
+// The entry's dormant object, placed under `parent` (or among the file's roots) at `depth`
+// (1 for a root). With "template", a copy of the template's tree stands here under the entry's
+// name, and the later stages override and add to the copy's root. Null when the template cannot
+// load or the file's limits are reached.
+Object* PlaceObject(BuildContext& ctx, const json& j, const std::string& name, Object* parent, int depth) {
   Object* o = nullptr;
   if (j.contains("template")) {
     std::shared_ptr<Template> t;
@@ -112,11 +132,14 @@ Object* PlaceObject(BuildContext& ctx, const json& j, const std::string& name, O
         ctx.Error("expected a template name");
       else if (!(t = Assets::Of(ctx.world).Load<Template>(j["template"].get<std::string>(), error)))
         ctx.Error("template \"" + j["template"].get<std::string>() + "\": " + error);
+      else if (!RoomFor(ctx, t->ObjectCount(), depth + t->Height() - 1))
+        t.reset();
     }
     if (!t) return nullptr;
     o = SceneAccess::CloneDormant(ctx.world, *t->Prototype());
     o->name = name;
   } else {
+    if (!RoomFor(ctx, 1, depth)) return nullptr;
     o = SceneAccess::CreateDormantObject(ctx.world, name);
   }
   if (parent) {
@@ -143,8 +166,9 @@ void ApplyObjectFields(BuildContext& ctx, const json& j, Object& o) {
     o.tag = tag;
   });
   field("layer", [&](const json& v) {
-    if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < 32) {
-      o.layer = v.get<int>();
+    int layer = -1;
+    if (v.is_number_integer() && detail::ReadInt(v, layer) && layer >= 0 && layer < 32) {
+      o.layer = layer;
     } else if (v.is_string()) {
       int layer = project.LayerIndex(v.get<std::string>());
       if (layer < 0) return ctx.Error("unknown layer \"" + v.get<std::string>() + "\"");
@@ -203,10 +227,11 @@ void AddComponents(BuildContext& ctx, const json& j, Object& o) {
   for (size_t i = 0; i < comps.size() && ctx.firstError.empty(); ++i) AddComponent(ctx, comps[i], i, o);
 }
 
-Object* BuildObject(BuildContext& ctx, const json& j, Object* parent, const std::string& parentPath);
+Object* BuildObject(BuildContext& ctx, const json& j, Object* parent, const std::string& parentPath, int depth);
 
-// The entry's "children", built under it; the first one that fails stops the rest.
-void AddChildren(BuildContext& ctx, const json& j, Object& o, const std::string& path) {
+// The entry's "children", built under it; the first one that fails stops the rest. The
+// recursion is bounded: objects nest at most kMaxObjectDepth levels.
+void AddChildren(BuildContext& ctx, const json& j, Object& o, const std::string& path, int depth) {
   if (!j.contains("children")) return;
   const json& kids = j["children"];
   if (!kids.is_array()) {
@@ -214,22 +239,22 @@ void AddChildren(BuildContext& ctx, const json& j, Object& o, const std::string&
     return ctx.Error("expected a list");
   }
   for (const json& k : kids) {
-    BuildObject(ctx, k, &o, path);
+    BuildObject(ctx, k, &o, path, depth + 1);
     if (!ctx.firstError.empty()) break;
   }
 }
 
 // One object entry and its subtree; null when the entry fails before its object exists (what
 // is built stays among the roots, which the caller frees on an error).
-Object* BuildObject(BuildContext& ctx, const json& j, Object* parent, const std::string& parentPath) {
+Object* BuildObject(BuildContext& ctx, const json& j, Object* parent, const std::string& parentPath, int depth) {
   const std::string name = ReadHeader(ctx, j, parentPath);
   if (name.empty()) return nullptr;
-  Object* o = PlaceObject(ctx, j, name, parent);
+  Object* o = PlaceObject(ctx, j, name, parent, depth);
   if (!o) return nullptr;
   const std::string path = ctx.objectPath;
   ApplyObjectFields(ctx, j, *o);
   if (ctx.firstError.empty()) AddComponents(ctx, j, *o);
-  if (ctx.firstError.empty()) AddChildren(ctx, j, *o, path);
+  if (ctx.firstError.empty()) AddChildren(ctx, j, *o, path, depth);
   ctx.objectPath = path;
   return o;
 }
@@ -243,7 +268,7 @@ std::optional<std::vector<Object*>> SceneLoader::Build(World& world, const json&
     ctx.Error("expected a list of objects");
   } else {
     for (const json& o : objects) {
-      BuildObject(ctx, o, nullptr, "");
+      BuildObject(ctx, o, nullptr, "", 1);
       if (!ctx.firstError.empty()) break;
     }
   }
@@ -267,6 +292,24 @@ std::optional<std::vector<Object*>> SceneLoader::Build(World& world, const json&
   return ctx.roots;
 }
 
+namespace {
+
+// How many objects a tree holds and how many levels deep it goes, walked without recursion.
+void Measure(const Object& root, size_t& count, int& height) {
+  count = 0;
+  height = 0;
+  std::vector<std::pair<const Object*, int>> stack = {{&root, 1}};
+  while (!stack.empty()) {
+    auto [o, level] = stack.back();
+    stack.pop_back();
+    ++count;
+    height = std::max(height, level);
+    for (const Object* child : o->Children()) stack.emplace_back(child, level + 1);
+  }
+}
+
+}  // namespace
+
 // ---- templates ----------------------------------------------------------------------------
 
 Object* Template::Instantiate(Object* parent) const {
@@ -289,6 +332,7 @@ void RegisterTemplateLoader(Assets& assets) {
         auto roots = SceneLoader::Build(a.GetWorld(), json::array({*j}), label, error);
         if (!roots) return nullptr;
         auto t = std::make_shared<Template>(a.GetWorld(), roots->front(), name);
+        Measure(*t->prototype, t->objectCount, t->height);
         templates->push_back(t);
         return t;
       });

@@ -22,6 +22,10 @@ struct ProjectSettings;
 
 class SceneLoader {
  public:
+  // Limits on what one file may make; docs/ARCHITECTURE.md states them.
+  static constexpr int kMaxObjectDepth = 32;        // objects inside one another, templates' included
+  static constexpr size_t kMaxObjects = 50000;      // per file, each template copy counted in full
+
   // Builds the dormant roots of an object list; on failure returns nothing, frees what it
   // built and sets `error` to "<file>: <object path>: <field>: <problem>".
   static std::optional<std::vector<Object*>> Build(World& world, const nlohmann::json& objects,
@@ -38,6 +42,9 @@ class Template {
 
   const Object* Prototype() const { return prototype; }
   const std::string& Name() const { return name; }
+  // The prototype's tree: how many objects a copy makes and how many levels deep it is.
+  size_t ObjectCount() const { return objectCount; }
+  int Height() const { return height; }
   // A live copy under `parent` (or at the root), at the template's own local transform.
   Object* Instantiate(Object* parent = nullptr) const;
   Object* Instantiate(Vec3 position, Quat rotation, Object* parent = nullptr) const;
@@ -47,6 +54,8 @@ class Template {
   World* world;
   Object* prototype;
   std::string name;
+  size_t objectCount = 0;
+  int height = 0;
 };
 
 // Makes templates loadable as assets (assets/templates/<name>.json).

@@ -1,14 +1,17 @@
 // DesktopAds: the stand-in networks, the consent form and the overlay. See DesktopAds.h.
-// Depends on: services/DesktopAds, core (World, WorldSystem, Random), device (reachability).
+// Depends on: services/DesktopAds, core (World, WorldSystem, Random, OutsideData), device (reachability).
 #include "engine/services/DesktopAds.h"
 
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/OutsideData.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/device/Device.h"
@@ -279,18 +282,35 @@ class ConsentRecord {
   explicit ConsentRecord(std::filesystem::path dataDir)
       : file(dataDir.empty() ? std::filesystem::path() : dataDir / "consent.json") {}
 
+  // The record is a few bytes; anything else in its place (a FIFO, /dev/zero, a huge or deeply
+  // nested file) is a damaged record, refused without blocking.
+  static constexpr size_t kMaxRecordBytes = 4096;
+
   bool Obtained() const {
     if (file.empty()) return false;
-    std::ifstream in(file);
-    if (!in) return false;
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_object() && j.contains("obtained") && j["obtained"].is_boolean())
-      return j["obtained"].get<bool>();
-    Log::Warning(file.string() + ": not a consent record; the consent form will ask again");
+    std::string text, error;
+    switch (ReadRegularFile(file, kMaxRecordBytes, text, error)) {
+      case ReadStatus::Missing: return false;
+      case ReadStatus::Failed: break;
+      case ReadStatus::Ok: {
+        std::optional<nlohmann::json> j = ParseJson(text, JsonLimits{}, error);
+        if (j && j->is_object() && j->contains("obtained") && (*j)["obtained"].is_boolean())
+          return (*j)["obtained"].get<bool>();
+        if (error.empty()) error = "not a consent record";
+        break;
+      }
+    }
+    Log::Warning(file.string() + ": " + error + "; the consent form will ask again");
     return false;
   }
   void Store() const {
     if (file.empty()) return;
+    std::error_code ec;
+    // Opening a FIFO to write would wait for a reader.
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
+      Log::Warning(file.string() + ": not a regular file; the consent answer could not be kept");
+      return;
+    }
     std::ofstream out(file, std::ios::trunc);
     out << "{\"obtained\": true}\n";
     if (!out) Log::Warning(file.string() + ": the consent answer could not be kept; the form will ask again");

@@ -6,159 +6,82 @@
 // service destroyed or replaced before the next frame is never called. The destructor cuts a
 // running request short and joins the worker; the World's queue outlives its systems, so
 // the worker may still post while the World is being destroyed (that completion never runs).
-// Depends on: services/DesktopRemoteConfig, core (World, Log), cpp-httplib, nlohmann-json.
+// A new answer becomes the cache only once the game has taken it: the worker leaves it beside
+// the cache, and the completion moves it into place after the values were handed on. An answer
+// that brings the game down is therefore never read again at the next start.
+// Depends on: services/DesktopRemoteConfig, services/HttpFetch, core (World, Log, OutsideData),
+// nlohmann-json.
 #include "engine/services/DesktopRemoteConfig.h"
 
-#include <httplib.h>
+#include <stdlib.h>  // mkstemp
+#include <unistd.h>  // write, close, unlink
 
 #include <atomic>
-#include <cctype>
-#include <chrono>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <mutex>
-#include <sstream>
-#include <system_error>
+#include <cstdio>  // std::rename
+#include <cstring>
 #include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/core/OutsideData.h"
 #include "engine/core/World.h"
+#include "engine/services/HttpFetch.h"
 
 namespace eng::services {
 namespace {
 
 constexpr const char* kCacheFile = "remote-config-cache.json";
 constexpr float kDefaultTimeout = 5.0f;
+constexpr float kMaxTimeout = 60.0f;
 
 constexpr size_t kMaxAnswerBytes = 1024 * 1024;
 
-// Only scheme, host and port of the link: user information, the path, the query and the
-// fragment may all carry a key. Empty when the link has no "scheme://" to go by.
-std::string OriginForLog(const std::string& url) {
-  size_t schemeEnd = url.find("://");
-  if (schemeEnd == std::string::npos) return {};
-  size_t hostStart = schemeEnd + 3;
-  size_t authorityEnd = url.find_first_of("/?#", hostStart);
-  std::string authority = url.substr(hostStart, authorityEnd - hostStart);  // to the end when npos
-  size_t at = authority.rfind('@');
-  if (at != std::string::npos) authority.erase(0, at + 1);
-  std::string out;
-  for (unsigned char c : url.substr(0, hostStart) + authority)
-    if (c > 0x20 && c != 0x7f) out.push_back(static_cast<char>(c));
-  return out;
-}
-
-struct Target {
-  std::string origin;  // scheme://host[:port], lower-case scheme
-  std::string path;    // path and query, "/" at least
-};
-
-bool ParseUrl(const std::string& url, Target& target, std::string& reason) {
-  for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7f) {
-      reason = "the link contains spaces or control characters";
-      return false;
-    }
-  size_t schemeEnd = url.find("://");
-  std::string scheme = schemeEnd == std::string::npos ? std::string() : url.substr(0, schemeEnd);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme != "http" && scheme != "https") {
-    reason = "the link is not an absolute http or https link";
-    return false;
-  }
-  size_t hostStart = schemeEnd + 3;
-  size_t authorityEnd = url.find_first_of("/?#", hostStart);
-  if (authorityEnd == std::string::npos) authorityEnd = url.size();
-  std::string authority = url.substr(hostStart, authorityEnd - hostStart);
-  if (authority.empty() || authority[0] == ':') {
-    reason = "the link has no host";
-    return false;
-  }
-  if (authority.find('@') != std::string::npos) {
-    reason = "user information in the link is not supported";
-    return false;
-  }
-  std::string rest = url.substr(authorityEnd, url.find('#', authorityEnd) - authorityEnd);
-  target.origin = scheme + "://" + authority;
-  target.path = rest.empty() || rest[0] != '/' ? "/" + rest : rest;
-  return true;
-}
-
-std::string DescribeError(httplib::Error error) {
-  switch (error) {
-    case httplib::Error::Connection:
-      return "could not connect";
-    case httplib::Error::ConnectionTimeout:
-      return "the connection timed out";
-    case httplib::Error::Read:
-      return "no complete answer within the read time-out";
-    case httplib::Error::Write:
-      return "the request could not be sent";
-    case httplib::Error::Canceled:
-      return "cancelled";
-    case httplib::Error::SSLConnection:
-      return "the TLS connection failed";
-    case httplib::Error::SSLLoadingCerts:
-      return "the trusted certificates could not be loaded";
-    case httplib::Error::SSLServerVerification:
-      return "the server's certificate is not trusted";
-    default:
-      return "the request failed (" + httplib::to_string(error) + ")";
-  }
-}
-
-bool ReadFile(const std::filesystem::path& path, std::string& text) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (!in) return false;
-  text = buffer.str();
-  return true;
-}
-
-// Writes next to the target and renames over it, so a crash mid-write leaves the old cache.
+// Written whole under a name of its own, then renamed: two games on one data directory, or a
+// crash mid-write, never leave a mixed file under `path`.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text, std::string& reason) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      reason = "cannot be written";
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
+  std::string temp = path.string() + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    reason = std::string("cannot be written (") + std::strerror(errno) + ")";
+    return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    reason = "cannot be replaced (" + ec.message() + ")";
-    std::filesystem::remove(temp, ec);
+  std::string_view rest = text;
+  bool ok = true;
+  while (ok && !rest.empty()) {
+    const ssize_t put = ::write(fd, rest.data(), rest.size());
+    if (put < 0 && errno == EINTR) continue;
+    ok = put > 0;
+    if (ok) rest.remove_prefix(static_cast<size_t>(put));
+  }
+  const int writeErrno = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    reason = std::string("cannot be written (") + std::strerror(writeErrno) + ")";
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    reason = std::string("cannot be replaced (") + std::strerror(errno) + ")";
+    ::unlink(temp.c_str());
     return false;
   }
   return true;
 }
 
 float TimeoutOrDefault(float seconds, const char* key) {
-  if (std::isfinite(seconds) && seconds > 0) return seconds;
-  Log::Warning(std::string("Remote configuration: \"") + key +
-               "\" must be a positive number of seconds; using " +
+  if (std::isfinite(seconds) && seconds > 0 && seconds <= kMaxTimeout) return seconds;
+  Log::Warning(std::string("Remote configuration: \"") + key + "\" must be a number of seconds above 0 and up to " +
+               std::to_string(static_cast<int>(kMaxTimeout)) + "; using " +
                std::to_string(static_cast<int>(kDefaultTimeout)));
   return kDefaultTimeout;
-}
-
-std::chrono::microseconds ToDuration(float seconds) {
-  return std::chrono::microseconds(static_cast<long long>(std::llround(static_cast<double>(seconds) * 1e6)));
 }
 
 struct FetchOutcome {
   ConfigResponse response;
   AppConfig config;
   std::vector<std::pair<LogLevel, std::string>> lines;
+  bool newCache = false;  // the answer waits beside the cache for the game to take it
 };
 
 class DesktopRemoteConfig : public RemoteConfig {
@@ -173,11 +96,7 @@ class DesktopRemoteConfig : public RemoteConfig {
         offline(offline) {}
 
   ~DesktopRemoteConfig() override {
-    {
-      std::lock_guard<std::mutex> lock(clientMutex);
-      stopping = true;
-      if (activeClient) activeClient->stop();
-    }
+    cancel.Cancel();
     if (worker.joinable()) worker.join();
   }
 
@@ -205,8 +124,8 @@ class DesktopRemoteConfig : public RemoteConfig {
   // Worker thread.
   void Run() {
     auto out = std::make_shared<FetchOutcome>();
-    std::string body, reason;
-    httplib::Headers headers;
+    HttpResult answer;
+    std::string reason;
     LogLevel level = LogLevel::Warning;
     if (offline) {
       reason = "offline";
@@ -214,12 +133,16 @@ class DesktopRemoteConfig : public RemoteConfig {
     } else if (url.empty()) {
       reason = "no remoteConfigUrl in the settings";
       level = LogLevel::Info;
-    } else if (Fetch(body, headers, reason)) {
+    } else if (Fetch(answer, reason)) {
       std::string error;
-      if (out->config.SetFromJson(body, &error)) {
-        out->response = {static_cast<int>(ConfigOrigin::Remote), 0, body, {headers.begin(), headers.end()}};
-        if (!cachePath.empty() && !WriteFileAtomically(cachePath, body, error))
-          out->lines.emplace_back(LogLevel::Warning, cachePath.string() + ": " + error);
+      if (out->config.SetFromJson(answer.body, &error)) {
+        out->response = {static_cast<int>(ConfigOrigin::Remote), 0, answer.body, std::move(answer.headers)};
+        if (!cachePath.empty()) {
+          if (WriteFileAtomically(NewCachePath(), answer.body, error))
+            out->newCache = true;
+          else
+            out->lines.emplace_back(LogLevel::Warning, NewCachePath().string() + ": " + error);
+        }
         Post(std::move(out));
         return;
       }
@@ -233,14 +156,23 @@ class DesktopRemoteConfig : public RemoteConfig {
                " failed: " + reason;
     }
     std::string cached, error;
-    if (!cachePath.empty() && ReadFile(cachePath, cached)) {
-      if (out->config.SetFromJson(cached, &error)) {
-        out->response = {static_cast<int>(ConfigOrigin::Cached), 1, cached, {}};
-        out->lines.emplace_back(level, prefix + "; using cached values");
-        Post(std::move(out));
-        return;
+    if (!cachePath.empty()) {
+      switch (ReadRegularFile(cachePath, kMaxAnswerBytes, cached, error)) {
+        case ReadStatus::Missing:
+          break;
+        case ReadStatus::Failed:
+          out->lines.emplace_back(LogLevel::Warning, cachePath.string() + ": " + error + "; ignored");
+          break;
+        case ReadStatus::Ok:
+          if (out->config.SetFromJson(cached, &error)) {
+            out->response = {static_cast<int>(ConfigOrigin::Cached), 1, cached, {}};
+            out->lines.emplace_back(level, prefix + "; using cached values");
+            Post(std::move(out));
+            return;
+          }
+          out->lines.emplace_back(LogLevel::Warning, cachePath.string() + ": " + error + "; ignored");
+          break;
       }
-      out->lines.emplace_back(LogLevel::Warning, cachePath.string() + ": " + error + "; ignored");
     }
     out->config.Clear();
     out->response = {static_cast<int>(ConfigOrigin::Default), 1, std::string(), {}};
@@ -248,59 +180,31 @@ class DesktopRemoteConfig : public RemoteConfig {
     Post(std::move(out));
   }
 
-  bool Fetch(std::string& body, httplib::Headers& headers, std::string& reason) {
-    Target target;
-    if (!ParseUrl(url, target, reason)) return false;
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-    if (target.origin.rfind("https:", 0) == 0) {
-      reason = "this build has no HTTPS support";
+  // A 200 answer's body, or false with the reason.
+  bool Fetch(HttpResult& answer, std::string& reason) {
+    HttpUrl target;
+    if (!ParseHttpUrl(url, target, reason)) return false;
+    HttpLimits limits;
+    limits.connectSeconds = connectTimeout;
+    limits.readSeconds = readTimeout;
+    limits.totalSeconds = static_cast<double>(connectTimeout) + readTimeout;
+    limits.maxBodyBytes = kMaxAnswerBytes;
+    answer = HttpGet(target, limits, &cancel);
+    if (!answer.ok) {
+      reason = answer.error;
       return false;
     }
-#endif
-    httplib::Client client(target.origin);
-    if (!client.is_valid()) {
-      reason = "the client could not be set up";
+    if (answer.status != 200) {
+      reason = "HTTP status " + std::to_string(answer.status);
       return false;
     }
-    client.set_connection_timeout(ToDuration(connectTimeout));
-    client.set_read_timeout(ToDuration(readTimeout));
-    client.set_write_timeout(ToDuration(readTimeout));
-    {
-      std::lock_guard<std::mutex> lock(clientMutex);
-      if (stopping) {
-        reason = "cancelled";
-        return false;
-      }
-      activeClient = &client;
-    }
-    // Read as it streams, so an answer past the cap is cut off instead of held in memory.
-    bool tooLarge = false;
-    httplib::Result result = client.Get(target.path, [&](const char* data, size_t length) {
-      if (length > kMaxAnswerBytes - body.size()) {
-        tooLarge = true;
-        return false;
-      }
-      body.append(data, length);
-      return true;
-    });
-    {
-      std::lock_guard<std::mutex> lock(clientMutex);
-      activeClient = nullptr;
-    }
-    if (tooLarge) {
-      reason = "the answer is larger than " + std::to_string(kMaxAnswerBytes / (1024 * 1024)) + " MiB";
-      return false;
-    }
-    if (!result) {
-      reason = DescribeError(result.error());
-      return false;
-    }
-    if (result->status != 200) {
-      reason = "HTTP status " + std::to_string(result->status);
-      return false;
-    }
-    headers = std::move(result->headers);
     return true;
+  }
+
+  std::filesystem::path NewCachePath() const {
+    std::filesystem::path path = cachePath;
+    path += ".new";
+    return path;
   }
 
   void Post(std::shared_ptr<FetchOutcome> out) {
@@ -315,6 +219,9 @@ class DesktopRemoteConfig : public RemoteConfig {
     for (const auto& [level, text] : out.lines) Log::Write(level, text);
     config = std::move(out.config);
     FetchCompleted.Invoke(out.response);
+    // Taken without trouble: from now on it is the answer a failed fetch falls back to.
+    if (out.newCache && std::rename(NewCachePath().c_str(), cachePath.c_str()) != 0)
+      Log::Warning(cachePath.string() + ": cannot be replaced (" + std::strerror(errno) + ")");
   }
 
   World& world;
@@ -328,9 +235,7 @@ class DesktopRemoteConfig : public RemoteConfig {
   std::shared_ptr<char> token = std::make_shared<char>();  // expires with the service
   std::thread worker;
   std::atomic<bool> running{false};
-  std::mutex clientMutex;
-  httplib::Client* activeClient = nullptr;  // the request in flight, for the destructor to cut short
-  bool stopping = false;
+  HttpCancel cancel;  // cuts the request in flight short when the service goes
 };
 
 }  // namespace

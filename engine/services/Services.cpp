@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/OutsideData.h"
 #include "engine/core/World.h"
 
 namespace eng::services {
@@ -94,29 +95,35 @@ struct AppConfig::Values {
 
 AppConfig::AppConfig() : values(std::make_unique<Values>()) {}
 AppConfig::~AppConfig() = default;
-AppConfig::AppConfig(const AppConfig& other) : values(std::make_unique<Values>(*other.values)) {}
+AppConfig::AppConfig(const AppConfig& other)
+    : values(other.values ? std::make_unique<Values>(*other.values) : std::make_unique<Values>()) {}
 AppConfig& AppConfig::operator=(const AppConfig& other) {
-  if (this != &other) *values = *other.values;
+  if (this != &other) *this = AppConfig(other);
   return *this;
 }
+// A moved-from config holds no tree and reads as empty.
+AppConfig::AppConfig(AppConfig&& other) noexcept = default;
+AppConfig& AppConfig::operator=(AppConfig&& other) noexcept = default;
 
 bool AppConfig::SetFromJson(std::string_view text, std::string* error) {
-  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) {
-    if (error) *error = "not valid JSON";
+  std::string problem;
+  std::optional<nlohmann::json> parsed = ParseJson(text, JsonLimits{}, problem);
+  if (!parsed) {
+    if (error) *error = problem;
     return false;
   }
-  if (!parsed.is_object()) {
+  if (!parsed->is_object()) {
     if (error) *error = "not a JSON object";
     return false;
   }
-  values->object = std::move(parsed);
+  if (!values) values = std::make_unique<Values>();
+  values->object = std::move(*parsed);
   return true;
 }
 
-void AppConfig::Clear() { values->object = nlohmann::json::object(); }
-
-bool AppConfig::HasKey(const std::string& key) const { return values->object.contains(key); }
+void AppConfig::Clear() {
+  if (values) values->object = nlohmann::json::object();
+}
 
 namespace {
 
@@ -128,23 +135,31 @@ void WarnBadValue(const std::string& key, const char* problem) {
 
 }  // namespace
 
-bool AppConfig::GetBool(const std::string& key, bool defaultValue) const {
+const nlohmann::json* AppConfig::Find(const std::string& key) const {
+  if (!values) return nullptr;
   auto it = values->object.find(key);
-  if (it == values->object.end()) return defaultValue;
-  if (it->is_boolean()) return it->get<bool>();
+  return it == values->object.end() ? nullptr : &*it;
+}
+
+bool AppConfig::HasKey(const std::string& key) const { return Find(key) != nullptr; }
+
+bool AppConfig::GetBool(const std::string& key, bool defaultValue) const {
+  const nlohmann::json* v = Find(key);
+  if (!v) return defaultValue;
+  if (v->is_boolean()) return v->get<bool>();
   WarnBadValue(key, "is not a bool");
   return defaultValue;
 }
 
 float AppConfig::GetFloat(const std::string& key, float defaultValue) const {
-  auto it = values->object.find(key);
-  if (it == values->object.end()) return defaultValue;
-  if (!it->is_number()) {
+  const nlohmann::json* v = Find(key);
+  if (!v) return defaultValue;
+  if (!v->is_number()) {
     WarnBadValue(key, "is not a number");
     return defaultValue;
   }
   // Read wide: narrowing a double beyond the float range is undefined.
-  const double value = it->get<double>();
+  const double value = v->get<double>();
   if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
     WarnBadValue(key, "is out of the float range");
     return defaultValue;
@@ -153,9 +168,9 @@ float AppConfig::GetFloat(const std::string& key, float defaultValue) const {
 }
 
 std::string AppConfig::GetString(const std::string& key, const std::string& defaultValue) const {
-  auto it = values->object.find(key);
-  if (it == values->object.end()) return defaultValue;
-  if (it->is_string()) return it->get<std::string>();
+  const nlohmann::json* v = Find(key);
+  if (!v) return defaultValue;
+  if (v->is_string()) return v->get<std::string>();
   WarnBadValue(key, "is not a string");
   return defaultValue;
 }

@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/Event.h"
 
 namespace eng {
@@ -229,15 +231,18 @@ struct AppAttributes {};
 
 // The fetched application configuration: typed reads with a default for an absent key, or one
 // of another type (or a number beyond the float range), which also logs a warning naming the key.
+// Moving it moves the tree and costs nothing; a copy copies the tree.
 class AppConfig {
  public:
   AppConfig();
   ~AppConfig();
   AppConfig(const AppConfig& other);
   AppConfig& operator=(const AppConfig& other);
+  AppConfig(AppConfig&& other) noexcept;
+  AppConfig& operator=(AppConfig&& other) noexcept;
 
   // Replaces the values with a JSON object's members; false (and nothing changes) for text
-  // that is not a JSON object, with the reason in `error`.
+  // that is not a JSON object, or one nested deeper than 64 levels, with the reason in `error`.
   bool SetFromJson(std::string_view text, std::string* error = nullptr);
   void Clear();
   bool HasKey(const std::string& key) const;
@@ -247,6 +252,7 @@ class AppConfig {
 
  private:
   struct Values;
+  const nlohmann::json* Find(const std::string& key) const;
   std::unique_ptr<Values> values;
 };
 

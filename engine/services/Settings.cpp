@@ -4,12 +4,13 @@
 #include "engine/services/Settings.h"
 
 #include <cstdint>
-#include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
-#include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/OutsideData.h"
 
 namespace eng::services {
 namespace {
@@ -20,103 +21,146 @@ class Reader {
  public:
   Reader(const Json& object, std::string fileName) : object(object), fileName(std::move(fileName)) {}
 
-  void Read(const char* key, std::string& out) { ReadIf(key, out, &Json::is_string, "a string"); }
-  void Read(const char* key, bool& out) { ReadIf(key, out, &Json::is_boolean, "true or false"); }
-  void Read(const char* key, float& out) { ReadIf(key, out, &Json::is_number, "a number"); }
-  void Read(const char* key, double& out) { ReadIf(key, out, &Json::is_number, "a number"); }
+  void Read(const char* key, std::string& out) {
+    if (const Json* v = Find(key)) {
+      if (v->is_string())
+        out = v->get<std::string>();
+      else
+        Bad(key, "is not a string");
+    }
+  }
+  void Read(const char* key, bool& out) {
+    if (const Json* v = Find(key)) {
+      if (v->is_boolean())
+        out = v->get<bool>();
+      else
+        Bad(key, "is not true or false");
+    }
+  }
+  // Read wide and checked first: narrowing a double beyond the float range is undefined.
+  void Read(const char* key, float& out, double low, double high) {
+    double wide = out;
+    Read(key, wide, low, high);
+    out = static_cast<float>(wide);
+  }
+  void Read(const char* key, double& out, double low, double high) {
+    const Json* v = Find(key);
+    if (!v) return;
+    if (!v->is_number()) return Bad(key, "is not a number");
+    const double value = v->get<double>();
+    if (!(value >= low && value <= high)) return OutOfRange(key, low, high);
+    out = value;
+  }
   void Read(const char* key, int& out) {
     long long wide = out;
     if (ReadInteger(key, wide, INT32_MIN, INT32_MAX)) out = static_cast<int>(wide);
   }
-  void Read(const char* key, long long& out) { ReadInteger(key, out, INT64_MIN, INT64_MAX); }
+  void Read(const char* key, long long& out, long long low, long long high) { ReadInteger(key, out, low, high); }
 
  private:
   const Json* Find(const char* key) const {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
   }
-  template <typename T>
-  void ReadIf(const char* key, T& out, bool (Json::*accepts)() const noexcept, const char* expected) {
-    if (const Json* v = Find(key)) {
-      if ((v->*accepts)())
-        out = v->template get<T>();
-      else
-        Bad(key, expected);
-    }
-  }
   bool ReadInteger(const char* key, long long& out, long long low, long long high) {
     const Json* v = Find(key);
     if (!v) return false;
     // Unsigned values above INT64_MAX and fractions are both wrong here.
-    if (v->is_number_integer() && !(v->is_number_unsigned() && v->get<unsigned long long>() > INT64_MAX)) {
-      long long value = v->get<long long>();
-      if (value >= low && value <= high) {
-        out = value;
-        return true;
-      }
+    if (!v->is_number_integer() || (v->is_number_unsigned() && v->get<unsigned long long>() > INT64_MAX)) {
+      Bad(key, "is not a whole number");
+      return false;
     }
-    Bad(key, "a whole number");
-    return false;
+    const long long value = v->get<long long>();
+    if (value < low || value > high) {
+      // The plain int range is the type's own limit, worded as before.
+      if (low == INT32_MIN && high == INT32_MAX)
+        Bad(key, "is not a whole number");
+      else
+        OutOfRange(key, static_cast<double>(low), static_cast<double>(high));
+      return false;
+    }
+    out = value;
+    return true;
   }
-  void Bad(const char* key, const char* expected) {
-    Log::Warning(fileName + ": \"" + key + "\" is not " + expected + "; using its default");
+  void Bad(const char* key, const char* problem) {
+    Log::Warning(fileName + ": \"" + key + "\" " + problem + "; using its default");
+  }
+  void OutOfRange(const char* key, double low, double high) {
+    std::ostringstream range;
+    if (low <= std::numeric_limits<float>::lowest())
+      range << "is out of its range (at most " << high << ")";
+    else
+      range << "is out of its range (" << low << " to " << high << ")";
+    Bad(key, range.str().c_str());
   }
 
   const Json& object;
   std::string fileName;
 };
 
+// Ranges of the numeric settings; docs/ARCHITECTURE.md states them.
+constexpr double kMaxLatency = 60;        // seconds until a stand-in load answers
+constexpr double kMaxRevenue = 1000;      // USD per revenue event
+constexpr long long kMaxPaidValue = 1000000000000LL;  // micros (a million units of the currency)
+constexpr double kMaxVideoSeconds = 600;
+constexpr double kMinTimeout = 0.001;     // seconds; zero would mean no time-out at all
+constexpr double kMaxTimeout = 60;
+
 }  // namespace
 
-ServiceSettings LoadServiceSettings(const std::filesystem::path& dataDir) {
+ServiceSettings ParseServiceSettings(std::string_view text, const std::string& name) {
   ServiceSettings s;
-  if (dataDir.empty()) return s;
-  const std::filesystem::path path = dataDir / "settings.json";
-  const std::string name = path.string();
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    if (ec) Log::Warning(name + ": cannot be read (" + ec.message() + "); using the default settings");
-    return s;
-  }
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-  std::stringstream text;
-  if (in) text << in.rdbuf();
-  if (!in.is_open() || !in) {
-    Log::Warning(name + ": cannot be read; using the default settings");
-    return s;
-  }
-  Json object = Json::parse(text.str(), nullptr, false);
-  if (object.is_discarded() || !object.is_object()) {
-    Log::Warning(name + (object.is_discarded() ? ": not valid JSON" : ": not a JSON object") +
+  std::string error;
+  std::optional<Json> parsed = ParseJson(text, JsonLimits{}, error);
+  if (!parsed || !parsed->is_object()) {
+    Log::Warning(name + (!parsed ? ": " + error : std::string(": not a JSON object")) +
                  "; using the default settings");
     return s;
   }
-
+  const Json& object = *parsed;
+  const double lowest = std::numeric_limits<float>::lowest();
   Reader r(object, name);
   r.Read("mediationSdkKey", s.mediationSdkKey);
   r.Read("mediationRewardedUnitId", s.mediationRewardedUnitId);
-  r.Read("mediationLoadLatency", s.mediationLoadLatency);
-  r.Read("mediationFill", s.mediationFill);
-  r.Read("mediationRevenue", s.mediationRevenue);
+  r.Read("mediationLoadLatency", s.mediationLoadLatency, 0, kMaxLatency);
+  r.Read("mediationFill", s.mediationFill, 0, 1);
+  r.Read("mediationRevenue", s.mediationRevenue, 0, kMaxRevenue);
   r.Read("orbitAppId", s.orbitAppId);
   r.Read("orbitRewardedUnitId", s.orbitRewardedUnitId);
   r.Read("orbitBannerUnitId", s.orbitBannerUnitId);
   r.Read("orbitInterstitialUnitId", s.orbitInterstitialUnitId);
   r.Read("orbitAppOpenUnitId", s.orbitAppOpenUnitId);
-  r.Read("orbitLoadLatency", s.orbitLoadLatency);
-  r.Read("orbitFill", s.orbitFill);
-  r.Read("orbitPaidValue", s.orbitPaidValue);
+  r.Read("orbitLoadLatency", s.orbitLoadLatency, 0, kMaxLatency);
+  r.Read("orbitFill", s.orbitFill, 0, 1);
+  r.Read("orbitPaidValue", s.orbitPaidValue, 0, kMaxPaidValue);
   r.Read("orbitPaidCurrency", s.orbitPaidCurrency);
-  r.Read("videoSeconds", s.videoSeconds);
+  // 0 or less plays one frame and rewards.
+  r.Read("videoSeconds", s.videoSeconds, lowest, kMaxVideoSeconds);
   r.Read("consentShowForm", s.consentShowForm);
   r.Read("consentDebugGeography", s.consentDebugGeography);
   r.Read("consentTestDeviceId", s.consentTestDeviceId);
   r.Read("consentReset", s.consentReset);
   r.Read("remoteConfigUrl", s.remoteConfigUrl);
-  r.Read("remoteConfigConnectTimeout", s.remoteConfigConnectTimeout);
-  r.Read("remoteConfigReadTimeout", s.remoteConfigReadTimeout);
+  r.Read("remoteConfigConnectTimeout", s.remoteConfigConnectTimeout, kMinTimeout, kMaxTimeout);
+  r.Read("remoteConfigReadTimeout", s.remoteConfigReadTimeout, kMinTimeout, kMaxTimeout);
   return s;
+}
+
+ServiceSettings LoadServiceSettings(const std::filesystem::path& dataDir) {
+  if (dataDir.empty()) return {};
+  const std::filesystem::path path = dataDir / "settings.json";
+  const std::string name = path.string();
+  std::string text, error;
+  switch (ReadRegularFile(path, kMaxSettingsBytes, text, error)) {
+    case ReadStatus::Missing:
+      return {};
+    case ReadStatus::Failed:
+      Log::Warning(name + ": cannot be read (" + error + "); using the default settings");
+      return {};
+    case ReadStatus::Ok:
+      break;
+  }
+  return ParseServiceSettings(text, name);
 }
 
 }  // namespace eng::services

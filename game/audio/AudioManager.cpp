@@ -25,8 +25,11 @@ void AudioManager::OnCreate() {
   run->musicSource->loop = true;
   run->musicSource->playOnEnable = true;
 
-  float musicVolume = eng::Prefs::Of(world()).GetFloat(prefkeys::kMusicVolume, bgMusicVolume);
-  float soundVolume = eng::Prefs::Of(world()).GetFloat(prefkeys::kSoundVolume, prefkeys::kSoundVolumeDefault);
+  const eng::Prefs& prefs = eng::Prefs::Of(world());
+  float musicVolume =
+      prefs.GetFloat(prefkeys::kMusicVolume, bgMusicVolume, prefkeys::kVolumeMin, prefkeys::kVolumeMax);
+  float soundVolume = prefs.GetFloat(prefkeys::kSoundVolume, prefkeys::kSoundVolumeDefault, prefkeys::kVolumeMin,
+                                     prefkeys::kVolumeMax);
 
   run->sfxSource = AddComponent<eng::AudioSource>();
 

@@ -53,7 +53,8 @@ void CharacterUnlockManager::LoadUnlockData() {
     entry.isUnlocked = prefs.GetInt(prefkeys::Indexed(prefkeys::kCharUnlockedPrefix, index),
                                     prefkeys::CharUnlockedDefault(index)) == 1;
     entry.adsWatched =
-        prefs.GetInt(prefkeys::Indexed(prefkeys::kCharAdsPrefix, index), prefkeys::kCharAdsDefault);
+        prefs.GetInt(prefkeys::Indexed(prefkeys::kCharAdsPrefix, index), prefkeys::kCharAdsDefault, 0,
+                     prefkeys::kAdsWatchedMax);
     // Bound here, once per load, so a press always names its own entry.
     if (eng::Button* b = entry.selectButton.Get()) {
       b->RemoveAllListeners();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "ads/Ads_Manager.h"
 #include "engine/core/Log.h"
@@ -53,11 +54,14 @@ void AdRewardItem::SetInteractable(bool value) {
 void AdRewardItem::LoadData() {
   const eng::Prefs& prefs = eng::Prefs::Of(world());
   run->adsWatched =
-      prefs.GetInt(prefkeys::WithSuffix(rewardID, prefkeys::kAdsWatchedSuffix), prefkeys::kAdsWatchedDefault);
-  std::string text = prefs.GetString(prefkeys::WithSuffix(rewardID, prefkeys::kCooldownEndSuffix),
-                                     prefkeys::kCooldownEndDefault);
+      prefs.GetInt(prefkeys::WithSuffix(rewardID, prefkeys::kAdsWatchedSuffix), prefkeys::kAdsWatchedDefault, 0,
+                   prefkeys::kAdsWatchedMax);
+  const std::string endKey = prefkeys::WithSuffix(rewardID, prefkeys::kCooldownEndSuffix);
+  std::string text = prefs.GetString(endKey, prefkeys::kCooldownEndDefault);
   // Empty or unreadable text is no cooldown.
-  run->cooldownEndTime = eng::DateTime::ParseInvariant(text).value_or(eng::DateTime::MinValue());
+  std::optional<eng::DateTime> end = eng::DateTime::ParseInvariant(text);
+  if (!end && !text.empty()) prefs.Refuse(endKey, "does not read as MM/dd/yyyy HH:mm:ss");
+  run->cooldownEndTime = end.value_or(eng::DateTime::MinValue());
 }
 
 void AdRewardItem::SaveData() {

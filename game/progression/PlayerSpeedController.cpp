@@ -12,7 +12,9 @@
 
 void PlayerSpeedController::OnCreate() {
   Instance = this;
-  currentSpeed = eng::Prefs::Of(world()).GetFloat(SPEED_KEY, currentSpeed);
+  // A speed the upgrades cannot reach (a damaged or edited file) would freeze or fling the player.
+  currentSpeed =
+      eng::Prefs::Of(world()).GetFloat(SPEED_KEY, currentSpeed, 0.0f, std::max(maxSpeed, prefkeys::kPlayerSpeedReset));
   // The HUD reads the speed on its own first frame.
   ApplySpeed();
 }

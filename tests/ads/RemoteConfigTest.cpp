@@ -319,17 +319,18 @@ TEST_F(RemoteConfig, FetchThatNeverCompletesLeavesSceneValues) {
   EXPECT_TRUE(ads->isorbitRewarded);
 }
 
-TEST_F(RemoteConfig, SomeKeyIsLoggedLastWithoutControlCharacters) {
+// Remote text reaches the log as the log shows all outside text: controls escaped, not dropped.
+TEST_F(RemoteConfig, SomeKeyIsLoggedLastWithItsControlCharactersEscaped) {
   struct Case {
     Json fetched;  // null: key absent
     std::string logged;
   };
   for (const Case& c :
        {Case{nullptr, "defaultValue"}, Case{"plain value", "plain value"}, Case{12, "defaultValue"},
-        Case{"a\nINFO forged\r\tline\x1b[31m\x7f", "aINFO forgedline[31m"},
+        Case{"a\nINFO forged\r\tline\x1b[31m\x7f", "a\\nINFO forged\\r\\tline\\x1b[31m\\x7f"},
         Case{"caf\xc3\xa9 \xc2\x9b"
-             "1m\xc2\xa0ok",
-             "caf\xc3\xa9 1m\xc2\xa0ok"}}) {
+             "1m\xc2\xa0ok \xe2\x80\xaeright-to-left",
+             "caf\xc3\xa9 \\u009b1m\xc2\xa0ok \\u202eright-to-left"}}) {
     SCOPED_TRACE(c.fetched.dump());
     log.Clear();
     Start();

@@ -61,6 +61,59 @@ TEST(PlayGround, BuyAWorkerCollectItsCoinsAndKeepThemForTheNextRun) {
             "$ " + std::to_string(stored));
 }
 
+// Buying a worker spends coins, and every change of the balance is saved at once.
+constexpr const char* kBuyAndQuit = R"(0.8 warp /Player -25.9 0.05 12
+1.0 click /Canvas/BuyButton
+3 quit
+)";
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Saves that keep failing (here: the data directory's place is taken by a file) say so once,
+// not once per coin change, and the run ends non-zero: its progress is lost.
+TEST(PlayGround, SavesThatKeepFailingAreReportedOnceAndTheRunExitsNonZero) {
+  test::TempDir work;
+  work.Write("buy.txt", kBuyAndQuit);
+  work.Write("taken", "a file where the data directory's parent should be");
+  const std::string data = (work.Path() / "taken" / "data").string();
+  auto r = RunGame({"--scene", "PlayGround", "--input", (work.Path() / "buy.txt").string(), "--data-dir", data});
+  EXPECT_FALSE(r.signaled);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(Occurrences(r.err, "ERROR Prefs: save to"), 1u) << r.err;
+  EXPECT_NE(r.err.find("preferences could not be saved on quit"), std::string::npos) << r.err;
+}
+
+// A second game on a data directory another game holds plays, says so, and saves nothing: the
+// first game's saves are never raced.
+TEST(PlayGround, ASecondGameOnTheSameDataDirectoryPlaysWithoutSaving) {
+  test::TempDir work;
+  work.Write("buy.txt", kBuyAndQuit);
+  const fs::path data = work.Path() / "data";
+  test::WriteExampleSettings(data);
+  eng::Prefs first(data);  // the game already running
+  first.SetInt("PlayerCoins", 1234);
+  ASSERT_TRUE(first.Save());
+  const std::string saved = [&] {
+    std::ifstream in(data / "prefs.json");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  auto r = RunGame({"--scene", "PlayGround", "--input", (work.Path() / "buy.txt").string(), "--data-dir", data.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("WARNING another game is using the data directory " + data.string() +
+                       "; this one runs without saving"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("progress of this run not saved"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+  std::ifstream in(data / "prefs.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), saved);
+  EXPECT_FALSE(fs::exists(data / "prefs.json.bak"));
+}
+
 TEST(PlayGround, ScreenshotShowsGroundFigureAndCoins) {
   test::TempDir work;
   const fs::path png = work.Path() / "shot.png";

@@ -196,6 +196,17 @@ TEST_F(ScriptedRun, ABadLineStopsTheRunBeforeItsFirstFrame) {
   }
 }
 
+// Editors on some systems save UTF-8 with a byte-order mark; the first line still counts.
+TEST_F(ScriptedRun, AByteOrderMarkOpeningTheScriptIsSkipped) {
+  UseScene(kPlayScene);
+  auto r = Run("\xEF\xBB\xBF" "0.1 click /Hud/Press\n0.2 snapshot bom.json\n0.3 quit\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const json snapshot = ReadJson("bom.json");
+  const json* said = Entry(snapshot["ui"]["labels"], "/Hud/Said");
+  ASSERT_NE(said, nullptr);
+  EXPECT_EQ((*said)["text"], "clicked");
+}
+
 TEST_F(ScriptedRun, ScreenshotRendersOffscreen) {
   UseSceneFile(fs::path(SKORVA_TEST_FIXTURES) / "Economy.json");
   const fs::path last = work.Path() / "last.png", mid = work.Path() / "mid.png";

@@ -362,6 +362,51 @@ TEST_F(Nav, ASceneWithoutWalkableGeometryWarnsOnceAndKeepsAgentsOffTheMesh) {
   EXPECT_TRUE(marker->GetComponent<eng::NavMeshObstacle>()->carving);
 }
 
+// Geometry too large for a grid (a huge collider, or scales multiplied down a tree past the
+// float range) is refused with one error; counts of cells are never narrowed past the int range.
+TEST_F(Nav, GeometryPastTheGridIsRefusedWithoutOverflow) {
+  struct Case {
+    const char* name;
+    std::function<void()> build;
+    const char* error;  // null: any outcome but a crash
+  };
+  const Case cases[] = {
+      {.name = "a box a million kilometres wide",
+       .build = [this] { Box({0, 0, 0}, {1e9f, 1, 1e9f}); },
+       .error = "more than a mesh build takes"},
+      {.name = "scales multiplied past the float range",
+       .build =
+           [this] {
+             eng::Object* outer = Object("Outer", {0, 0, 0});
+             outer->transform().localScale = {1e30f, 1, 1e30f};
+             Box({0, 0, 0}, {1e20f, 1, 1e20f}, outer);
+           },
+       .error = "reach beyond any finite position"},
+      {.name = "an agent taller than any cell count",
+       .build =
+           [this] {
+             Ground(10);
+             auto* rules = Object("Rules", {0, 0, 0})->AddComponent<eng::NavMeshSettings>();
+             rules->agentHeight = 3e38f;
+             rules->agentRadius = 3e38f;
+             rules->cellSize = 1e-30f;
+           },
+       .error = nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (eng::Object* root : world.RootObjects()) world.Destroy(root);
+    world.Step(test::kFrame);
+    log.Clear();
+    c.build();
+    const bool built = Navigation().Build();
+    if (c.error) {
+      EXPECT_FALSE(built);
+      EXPECT_TRUE(log.Contains(eng::LogLevel::Error, c.error)) << (log.Lines().empty() ? "" : log.Lines().back().text);
+    }
+  }
+}
+
 // ---- agents -------------------------------------------------------------------------------
 
 TEST_F(Nav, EachSceneLoadBuildsItsOwnMeshAndPlacesTheSceneAgentsOnIt) {

@@ -15,6 +15,8 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -203,16 +205,31 @@ TEST_F(PrefsTest, FailedSaveKeepsValuesAndTheNextSaveRetries) {
   Prefs prefs(dataDir);
   prefs.SetInt("Coins", 77);
   {
+    // A save that keeps failing (one per coin tick) reports once, not once per try.
     LogCapture capture;
-    EXPECT_FALSE(prefs.Save());
+    for (int tick = 0; tick < 5; ++tick) {
+      prefs.SetInt("Coins", 77 + tick);
+      EXPECT_FALSE(prefs.Save());
+      EXPECT_TRUE(prefs.LastSaveFailed());
+    }
     EXPECT_TRUE(LoggedProblem(capture, {"prefs.json", dataDir.string()}));
     EXPECT_EQ(capture.Count(LogLevel::Error), 1u);
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 0u);
   }
-  EXPECT_EQ(prefs.GetInt("Coins", 0), 77);
+  EXPECT_EQ(prefs.GetInt("Coins", 0), 81);
 
   fs::remove(dataDir);
-  EXPECT_TRUE(prefs.Save()) << "the failed save must not have cleared the pending changes";
-  EXPECT_EQ(Prefs(dataDir).GetInt("Coins", 0), 77);
+  {
+    LogCapture capture;
+    EXPECT_TRUE(prefs.Save()) << "the failed save must not have cleared the pending changes";
+    EXPECT_FALSE(prefs.LastSaveFailed());
+    EXPECT_TRUE(capture.Contains(LogLevel::Info, "saving to " + (dataDir / "prefs.json").string() + " works again"));
+    capture.Clear();
+    prefs.SetInt("Coins", 82);
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_FALSE(capture.Contains("works again")) << "said once, when it recovered";
+  }
+  EXPECT_EQ(Prefs(dataDir).GetInt("Coins", 0), 82);
 }
 
 TEST_F(PrefsTest, EachSaveKeepsThePreviousOneAsBackup) {
@@ -237,40 +254,151 @@ TEST_F(PrefsTest, EachSaveKeepsThePreviousOneAsBackup) {
   EXPECT_EQ(Prefs(dir).GetInt("Coins", 0), 100);
 }
 
-TEST_F(PrefsTest, WrongTypedEntriesAreSkippedByNameAndTheRestLoads) {
+// One entry that does not decode makes the whole file damaged: it is kept aside as it was, the
+// backup (the save before) is loaded, and no later save rotates that backup away.
+TEST_F(PrefsTest, AnEntryThatDoesNotDecodeDamagesTheFileAndTheBackupIsKept) {
+  struct Case {
+    const char* key;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {"IntAsText", R"({"int": "7"})"},
+      {"IntWithFraction", R"({"int": 1.5})"},
+      {"IntTooBig", R"({"int": 3000000000})"},
+      {"IntTooSmall", R"({"int": -3000000000})"},
+      {"FloatAsText", R"({"float": "fast"})"},
+      {"FloatAsBool", R"({"float": true})"},
+      {"FloatOutOfRange", R"({"float": 1e300})"},
+      {"TextAsNumber", R"({"text": 5})"},
+      {"UnknownType", R"({"bool": true})"},
+      {"NotAnObject", "7"},
+      {"TwoTypes", R"({"int": 1, "text": "a"})"},
+      {"NoType", "{}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    for (const fs::path& file : KeptAside()) fs::remove_all(file);
+    fs::remove(MainFile());
+    fs::remove(BackupFile());
+    {
+      Prefs prefs(dir);
+      prefs.SetInt("Coins", 100);
+      ASSERT_TRUE(prefs.Save());
+      prefs.SetInt("Coins", 200);
+      ASSERT_TRUE(prefs.Save());
+    }
+    const std::string goodBackup = ReadBytes(BackupFile());
+    std::string damaged = ReadBytes(MainFile());
+    damaged.insert(damaged.find("\"entries\": {") + 12, "\n    \"" + std::string(c.key) + "\": " + c.entry + ",");
+    WriteBytes(MainFile(), damaged);
+
+    LogCapture capture;
+    Prefs prefs(dir);
+    EXPECT_EQ(prefs.LoadedFrom(), PrefsSource::Backup);
+    EXPECT_EQ(prefs.GetInt("Coins", 0), 100);
+    const std::vector<fs::path> aside = KeptAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].filename().string().rfind("prefs.json.corrupt-", 0), 0u);
+    EXPECT_EQ(ReadBytes(aside[0]), damaged);
+    EXPECT_TRUE(LoggedProblem(capture, {std::string("\"") + c.key + "\"", "does not decode"}));
+
+    prefs.SetInt("Coins", 150);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(ReadBytes(BackupFile()), goodBackup) << "the first save after a damaged load rotates nothing";
+    prefs.SetInt("Coins", 160);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(Prefs(dir).GetInt("Coins", 0), 160);
+    EXPECT_EQ(ReadBytes(aside[0]), damaged);
+  }
+}
+
+// With no undamaged save left, what still decodes is kept rather than starting over.
+TEST_F(PrefsTest, ADamagedFileWithoutABackupKeepsTheEntriesThatDecode) {
   WriteBytes(MainFile(), R"({"format": 1, "entries": {
-    "Good": {"int": 7},
-    "IntMin": {"int": -2147483648},
-    "GoodFloat": {"float": 1.5},
-    "FloatWrittenAsInteger": {"float": 3},
-    "GoodText": {"text": "hi"},
-    "IntAsText": {"int": "7"},
-    "IntWithFraction": {"int": 1.5},
-    "IntTooBig": {"int": 3000000000},
-    "IntTooSmall": {"int": -3000000000},
-    "FloatAsText": {"float": "fast"},
-    "FloatOutOfRange": {"float": 1e300},
-    "TextAsNumber": {"text": 5},
-    "UnknownType": {"bool": true},
-    "NotAnObject": 7,
-    "TwoTypes": {"int": 1, "text": "a"},
-    "NoType": {}
-  }})");
+    "Coins": {"int": 4200}, "Speed": {"float": 3.5}, "Name": {"text": "Ada"}, "Broken": {"int": "x"}}})");
   LogCapture capture;
   Prefs prefs(dir);
   EXPECT_EQ(prefs.LoadedFrom(), PrefsSource::File);
-  EXPECT_TRUE(KeptAside().empty()) << "one bad entry does not make the file corrupt";
-  EXPECT_EQ(prefs.GetInt("Good", 0), 7);
-  EXPECT_EQ(prefs.GetInt("IntMin", 0), std::numeric_limits<int>::min());
-  EXPECT_EQ(prefs.GetFloat("GoodFloat", 0.0f), 1.5f);
-  EXPECT_EQ(prefs.GetFloat("FloatWrittenAsInteger", 0.0f), 3.0f);
-  EXPECT_EQ(prefs.GetString("GoodText", ""), "hi");
-  for (const char* key :
-       {"IntAsText", "IntWithFraction", "IntTooBig", "IntTooSmall", "FloatAsText", "FloatOutOfRange",
-        "TextAsNumber", "UnknownType", "NotAnObject", "TwoTypes", "NoType"}) {
-    EXPECT_FALSE(prefs.HasKey(key)) << key;
-    EXPECT_TRUE(LoggedProblem(capture, {std::string("\"") + key + "\"", "prefs.json"})) << key;
+  EXPECT_EQ(prefs.GetInt("Coins", 0), 4200);
+  EXPECT_EQ(prefs.GetFloat("Speed", 0), 3.5f);
+  EXPECT_EQ(prefs.GetString("Name", ""), "Ada");
+  EXPECT_FALSE(prefs.HasKey("Broken"));
+  EXPECT_EQ(KeptAside().size(), 1u);
+  EXPECT_TRUE(LoggedProblem(capture, {"no undamaged save", "kept the 3 entries"}));
+  ASSERT_TRUE(prefs.Save()) << "the store saves a main file again at once";
+  EXPECT_EQ(Prefs(dir).GetInt("Coins", 0), 4200);
+}
+
+// A read of a key that holds another type, or a float outside the reader's range, gives the
+// default with one warning per key that names it, however often it is read.
+TEST_F(PrefsTest, OtherTypesAndValuesOutOfRangeGiveTheDefaultWithOneWarningPerKey) {
+  {
+    Prefs prefs(dir);
+    prefs.SetFloat("Inf", std::numeric_limits<float>::infinity());
+    prefs.SetFloat("MinusInf", -std::numeric_limits<float>::infinity());
+    prefs.SetFloat("NaN", std::numeric_limits<float>::quiet_NaN());
+    prefs.SetFloat("Huge", 3e38f);
+    prefs.SetFloat("Negative", -1.0f);
+    prefs.SetFloat("Fine", 5.0f);
+    prefs.SetInt("AnInt", 3);
+    prefs.SetInt("IntMax", std::numeric_limits<int>::max());
+    prefs.SetInt("IntNegative", -1);
+    ASSERT_TRUE(prefs.Save());
   }
+  LogCapture capture;
+  Prefs prefs(dir);
+  // Floats and ints alike: each read of a refused key gives the default, the first one warns.
+  for (const char* key : {"Inf", "MinusInf", "NaN", "Huge", "Negative", "IntMax", "IntNegative"}) {
+    SCOPED_TRACE(key);
+    capture.Clear();
+    const bool isInt = std::string_view(key).starts_with("Int");
+    for (int read = 0; read < 2; ++read)
+      EXPECT_TRUE(isInt ? prefs.GetInt(key, 7, 0, 100) == 7 : prefs.GetFloat(key, 2.0f, 0.0f, 100.0f) == 2.0f);
+    ASSERT_EQ(capture.Count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(capture.Contains(LogLevel::Warning, std::string("Prefs: \"") + key + "\" holds a value outside 0..100"));
+  }
+  capture.Clear();
+  EXPECT_EQ(prefs.GetInt("AnInt", 7, 0, 100), 3);
+  EXPECT_EQ(prefs.GetInt("Fine", 7, 0, 100), 7);
+  EXPECT_EQ(capture.Count(LogLevel::Warning), 1u) << "a float where an int belongs, whichever read finds it";
+  capture.Clear();
+  EXPECT_EQ(prefs.GetFloat("Fine", 2.0f, 0.0f, 100.0f), 5.0f);
+  EXPECT_EQ(prefs.GetFloat("Missing", 2.0f, 0.0f, 100.0f), 2.0f);
+  EXPECT_EQ(prefs.GetFloat("AnInt", 2.0f, 0.0f, 100.0f), 2.0f);
+  EXPECT_EQ(prefs.GetFloat("AnInt", 2.0f), 2.0f);
+  EXPECT_EQ(prefs.GetString("AnInt", "d"), "d");
+  EXPECT_EQ(capture.Count(LogLevel::Warning), 1u) << "one warning for the mistyped key, none for the others";
+  EXPECT_TRUE(capture.Contains(LogLevel::Warning, "Prefs: \"AnInt\" holds an int, not a float; using the default"));
+}
+
+// The store locks its directory: a second store there (another game) reads the saves but never
+// writes or moves anything, and says so once when it would have saved.
+TEST_F(PrefsTest, ASecondStoreOnTheDirectoryReadsButNeverWrites) {
+  std::optional<Prefs> holder(std::in_place, dir);
+  Prefs& first = *holder;
+  first.SetInt("Coins", 10);
+  ASSERT_TRUE(first.Save());
+  const std::string saved = ReadBytes(MainFile());
+  {
+    LogCapture capture;
+    Prefs second(dir);
+    EXPECT_TRUE(second.ReadOnly());
+    EXPECT_EQ(second.GetInt("Coins", 0), 10);
+    second.SetInt("Coins", 99);
+    EXPECT_FALSE(second.Save());
+    EXPECT_FALSE(second.Save());
+    EXPECT_EQ(ReadBytes(MainFile()), saved);
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(capture.Contains(LogLevel::Warning, "another game is using " + dir.string()));
+    EXPECT_EQ(capture.Count(LogLevel::Error), 0u);
+  }
+  EXPECT_FALSE(first.ReadOnly());
+  first.SetInt("Coins", 11);
+  EXPECT_TRUE(first.Save());
+  holder.reset();  // the lock goes with its store
+  Prefs next(dir);
+  EXPECT_FALSE(next.ReadOnly());
+  EXPECT_EQ(next.GetInt("Coins", 0), 11);
 }
 
 // A damaged or foreign main file, with or without a good backup next to it.

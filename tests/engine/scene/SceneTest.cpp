@@ -2,10 +2,13 @@
 // and field named, references resolve, and Instantiate remaps references inside the copy.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
+#include "game/GameComponents.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -116,9 +119,17 @@ TEST_F(Scenes, FieldsOfEveryKindAndReferencesLoad) {
   EXPECT_EQ(p->numbers, (std::vector<int>{1, 2, 3}));
 }
 
+// A child chain `levels` deep under one root.
+std::string NestedChildren(int levels) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < levels; ++i) text += R"({"name": "n", "children": [)";
+  for (int i = 0; i < levels; ++i) text += "]}";
+  return text + "]}";
+}
+
 TEST_F(Scenes, BrokenFilesAreRefusedWithFileObjectAndField) {
   struct Case {
-    const char* json;
+    std::string json;
     std::vector<std::string> fragments;
   };
   const Case cases[] = {
@@ -152,10 +163,32 @@ TEST_F(Scenes, BrokenFilesAreRefusedWithFileObjectAndField) {
       {R"({"objects": [{"name": "A", "children": {}}]})", {"/A: children: expected a list"}},
       {R"({"objects": [ {"name": "A",, ]})", {"not valid JSON"}},
       {R"([1, 2])", {"\"objects\" list"}},
+      // Numbers that parse but do not fit: no wrapping, no narrowing past the float range.
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "count": 18446744073709551615}]}]})",
+       {"/A: Probe.count: integer out of range"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "count": 2147483648}]}]})",
+       {"/A: Probe.count: integer out of range"}},
+      {R"({"objects": [{"name": "A", "layer": 4294967299}]})", {"/A: layer: expected a layer name or a number"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "mood": 4294967296}]}]})",
+       {"/A: Probe.mood: enum value 4294967296 out of range"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "speed": 1e300}]}]})",
+       {"/A: Probe.speed: number out of the float range"}},
+      {R"({"objects": [{"name": "A", "position": [0, -3.5e38, 0]}]})", {"/A: position: number out of the float range"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "tint": [1, 1e39, 1]}]}]})",
+       {"/A: Probe.tint: number out of the float range"}},
+      // Sizes past what a scene can mean, stated in docs/ARCHITECTURE.md.
+      {R"({"objects": [{"name": "A", "components": [{"type": "BoxCollider", "size": [1e30, 1, 1]}]}]})",
+       {"/A: BoxCollider.size: must lie between 0 and 10000"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "SphereCollider", "radius": -1}]}]})",
+       {"/A: SphereCollider.radius: must lie between 0 and 10000"}},
+      {R"({"objects": [{"name": "A", "components": [{"type": "CapsuleCollider", "center": [0, 20000, 0]}]}]})",
+       {"/A: CapsuleCollider.center: must lie between -10000 and 10000"}},
+      // Nesting is refused while the file is parsed, before any recursion over it.
+      {NestedChildren(100000), {"Broken.json: nested deeper than 64 levels"}},
   };
   const char* good = R"({"objects": [{"name": "Keep", "components": [{"type": "Probe"}]}]})";
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.json);
+    SCOPED_TRACE(c.json.substr(0, 200));
     ASSERT_TRUE(test::LoadSceneText(*world, good, "Good"));
     eng::LogCapture logs;
     EXPECT_FALSE(test::LoadSceneText(*world, c.json, "Broken"));
@@ -163,6 +196,7 @@ TEST_F(Scenes, BrokenFilesAreRefusedWithFileObjectAndField) {
     EXPECT_NE(error.find("Broken.json"), std::string::npos) << error;
     for (const auto& f : c.fragments) EXPECT_NE(error.find(f), std::string::npos) << error;
     EXPECT_TRUE(logs.Contains(eng::LogLevel::Error, "scene \"Broken\" does not load"));
+    EXPECT_EQ(logs.Count(eng::LogLevel::Error), 1u) << "one line per failed load";
     // The running scene is untouched.
     EXPECT_EQ(eng::SceneManager::Of(*world).ActiveSceneName(), "Good");
     EXPECT_NE(world->FindByPath("/Keep"), nullptr);
@@ -238,6 +272,71 @@ TEST_F(Scenes, ATemplatePlacedInASceneFileIsACopyWithItsOwnReferences) {
       test::LoadSceneText(*world, R"({"objects": [{"name": "X", "template": "NoSuchThing"}]})", "Broken"));
   EXPECT_NE(eng::SceneManager::Of(*world).LastError().find("/X: template: template \"NoSuchThing\""), std::string::npos)
       << eng::SceneManager::Of(*world).LastError();
+}
+
+// Templates placing templates are where a small file grows without bound: copies of copies
+// multiply, chains nest, and a copy lands deep in a tree. Each is refused with a named limit.
+TEST(SceneLimits, TemplatesCannotMultiplyOrNestPastTheLimits) {
+  test::TempDir assets;
+  std::filesystem::copy_file(std::filesystem::path(SKORVA_ASSETS_DIR) / "project.json", assets.Path() / "project.json");
+  // Bomb0 is one object; each next level holds ten copies of the one before: Bomb5 makes 111111.
+  assets.Write("templates/Bomb0.json", R"({"name": "Bomb0"})");
+  for (int level = 1; level <= 5; ++level) {
+    std::string children;
+    for (int i = 0; i < 10; ++i)
+      children += std::string(i ? ", " : "") + R"({"name": "c)" + std::to_string(i) + R"(", "template": "Bomb)" +
+                  std::to_string(level - 1) + "\"}";
+    assets.Write("templates/Bomb" + std::to_string(level) + ".json",
+                 R"({"name": "Bomb)" + std::to_string(level) + R"(", "children": [)" + children + "]}");
+  }
+  // Chain k places Chain k-1: a load inside a load, k deep.
+  assets.Write("templates/Chain0.json", R"({"name": "Chain0"})");
+  for (int level = 1; level <= 9; ++level)
+    assets.Write("templates/Chain" + std::to_string(level) + ".json",
+                 R"({"name": "Chain)" + std::to_string(level) + R"(", "children": [{"name": "c", "template": "Chain)" +
+                     std::to_string(level - 1) + "\"}]}");
+  // Tall is 20 levels high; placed 20 levels down, its leaves would be 39 deep.
+  std::string tall;
+  for (int i = 0; i < 20; ++i) tall += std::string(i ? R"(, "children": [)" : "") + R"({"name": "t)" + std::to_string(i) + "\"";
+  for (int i = 0; i < 20; ++i) tall += std::string(i ? "}]" : "");
+  tall += "}";
+  assets.Write("templates/Tall.json", tall);
+  std::string deepScene = R"({"objects": [)";
+  for (int i = 0; i < 19; ++i) deepScene += R"({"name": "d", "children": [)";
+  deepScene += R"({"name": "Here", "template": "Tall"})";
+  for (int i = 0; i < 19; ++i) deepScene += "]}";
+  deepScene += "]}";
+
+  RegisterGameComponents();
+  eng::WorldConfig cfg;
+  cfg.assetsDir = assets.Path();
+  cfg.dataDir = assets.Path() / "data";
+  std::unique_ptr<eng::World> ownedWorld = eng::CreateWorld(cfg);
+  eng::World& world = *ownedWorld;
+  eng::SceneManager& scenes = eng::SceneManager::Of(world);
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::string fragment;
+  };
+  const Case cases[] = {
+      {.name = "copies of copies",
+       .scene = R"({"objects": [{"name": "Boom", "template": "Bomb5"}]})",
+       .fragment = "makes more than 50000 objects (template copies counted)"},
+      {.name = "a chain of templates",
+       .scene = R"({"objects": [{"name": "Link", "template": "Chain9"}]})",
+       .fragment = "assets load inside one another more than 8 levels deep"},
+      {.name = "a copy placed deep", .scene = deepScene, .fragment = "objects nest more than 32 levels deep"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(test::LoadSceneText(world, c.scene, "Limits"));
+    EXPECT_NE(scenes.LastError().find(c.fragment), std::string::npos) << scenes.LastError();
+    EXPECT_TRUE(world.RootObjects().empty()) << "nothing of a refused file goes live";
+  }
+  // Within the limits the same templates load.
+  EXPECT_TRUE(test::LoadSceneText(world, R"({"objects": [{"name": "Ok", "template": "Bomb3"}, {"name": "L", "template": "Chain7"}]})", "Fine"))
+      << scenes.LastError();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,52 @@ TEST(AppConfigTest, WrongTypesAndOutOfRangeNumbersWarnAndGiveTheDefault) {
     EXPECT_EQ(log.Lines()[0].text,
               std::string("Remote configuration: \"k\" ") + c.problem + "; using the default");
   }
+}
+
+// A deeply nested answer (a few hundred thousand levels fit under the 1 MiB cap) is refused
+// while it is parsed, so no later copy, dump or walk of the tree can run out of stack; and the
+// completion moves the configuration instead of copying it.
+TEST(AppConfigTest, DeepNestingIsRefusedWhileParsingAndTheConfigMoves) {
+  static_assert(std::is_nothrow_move_constructible_v<AppConfig> && std::is_nothrow_move_assignable_v<AppConfig>);
+  struct Case {
+    const char* name;
+    std::string body;
+    bool accepted;
+  };
+  auto nested = [](size_t levels) {
+    return "{\"k\": " + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  const Case cases[] = {
+      {.name = "300000 levels", .body = nested(300000), .accepted = false},
+      {.name = "objects 300000 deep", .body = [] {
+         std::string text;
+         for (int i = 0; i < 300000; ++i) text += "{\"a\":";
+         return text + "1" + std::string(300000, '}');
+       }(), .accepted = false},
+      {.name = "just past the limit", .body = nested(64), .accepted = false},
+      {.name = "at the limit", .body = nested(63), .accepted = true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppConfig config;
+    ASSERT_TRUE(config.SetFromJson(R"({"privacyLink": "https://kept.example/"})"));
+    std::string error;
+    EXPECT_EQ(config.SetFromJson(c.body, &error), c.accepted);
+    if (c.accepted) {
+      EXPECT_TRUE(config.HasKey("k"));
+      AppConfig copy = config;  // a tree within the limit is safe to copy
+      EXPECT_TRUE(copy.HasKey("k"));
+    } else {
+      EXPECT_EQ(error, "nested deeper than 64 levels");
+      EXPECT_EQ(config.GetString("privacyLink", ""), "https://kept.example/") << "a refused answer changes nothing";
+    }
+  }
+  AppConfig source;
+  ASSERT_TRUE(source.SetFromJson(R"({"privacyLink": "https://p.example/"})"));
+  AppConfig target = std::move(source);
+  EXPECT_EQ(target.GetString("privacyLink", ""), "https://p.example/");
+  EXPECT_FALSE(source.HasKey("privacyLink"));  // NOLINT: a moved-from config reads as empty
+  EXPECT_EQ(source.GetString("privacyLink", "none"), "none");
 }
 
 }  // namespace

@@ -433,12 +433,31 @@ TEST_F(DesktopAds, AnAcceptedFormIsRememberedAcrossRunsUntilResetByTheDebugSetti
   EXPECT_EQ(statusAfterUpdate(), ConsentStatus::Required);
   EXPECT_FALSE(std::filesystem::exists(data.Path() / "consent.json"));
 
-  // A damaged record asks again, with a warning naming the file.
+  // A damaged record asks again, with a warning naming the file; what is no record at all (nested
+  // past the JSON limits, too large, a FIFO or a directory in its place) neither blocks nor
+  // exhausts anything.
   s.consentReset = false;
-  data.Write("consent.json", "{not json");
-  Make(s, 1, data.Path());
-  EXPECT_EQ(statusAfterUpdate(), ConsentStatus::Required);
-  EXPECT_TRUE(logs.Contains(eng::LogLevel::Warning, "consent.json"));
+  const std::filesystem::path record = data.Path() / "consent.json";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"not json", [&] { data.Write("consent.json", "{not json"); }},
+      {"deep", [&] { data.Write("consent.json", std::string(200000, '[')); }},
+      {"large", [&] { data.Write("consent.json", "{\"obtained\": true, \"x\": \"" + std::string(8192, 'x') + "\"}"); }},
+      {"fifo", [&] { ASSERT_EQ(mkfifo(record.c_str(), 0600), 0); }},
+      {"directory", [&] { std::filesystem::create_directory(record); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(record);
+    c.make();
+    logs.Clear();
+    Make(s, 1, data.Path());
+    EXPECT_EQ(statusAfterUpdate(), ConsentStatus::Required);
+    EXPECT_TRUE(logs.Contains(eng::LogLevel::Warning, "consent.json"));
+  }
 }
 
 }  // namespace

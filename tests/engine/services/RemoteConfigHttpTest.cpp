@@ -117,6 +117,22 @@ class TestServer {
       released.wait_for(lock, std::chrono::seconds(10), [this] { return release; });
       res.set_content(kGoodBody, "application/json");
     });
+    // A few hundred thousand levels under the 1 MiB cap: a recursive copy of it overflows the stack.
+    server.Get(route("/deep"), [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("{\"k\": " + std::string(300000, '[') + std::string(300000, ']') + "}", "application/json");
+    });
+    // 128 KiB of headers before a good body.
+    server.Get(route("/many-headers"), [](const httplib::Request&, httplib::Response& res) {
+      for (int i = 0; i < 2048; ++i) res.set_header("X-Pad-" + std::to_string(i), std::string(48, 'p'));
+      res.set_content(kGoodBody, "application/json");
+    });
+    // One byte every 50 ms, for ever: each read comes well within the read time-out.
+    server.Get(route("/trickle"), [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return sink.write(" ", 1);
+      });
+    });
     server.set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests; });
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
@@ -198,14 +214,14 @@ TEST(RemoteConfigHttpTest, GoodAnswerIsAppliedOnTheMainThreadAndCached) {
   Session session(dir.Path(), SettingsFor(server.Url("/good?key=SECRET")));
   session.service().FetchConfigs({}, {});
 
-  // The worker writes the cache before it posts; until a frame runs, the game sees nothing.
+  // Until a frame runs, the game sees nothing; and the answer becomes the cache only once the
+  // game has taken it, so an answer that brought the game down would never be read again.
   const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (!fs::exists(cache) && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(fs::exists(cache));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (server.requests == 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(session.responses.empty());
   EXPECT_FALSE(session.service().appConfig().HasKey("privacyLink"));
+  EXPECT_FALSE(fs::exists(cache));
 
   session.WaitForCompletion();
   EXPECT_EQ(session.outsideFrame, 0);
@@ -219,7 +235,8 @@ TEST(RemoteConfigHttpTest, GoodAnswerIsAppliedOnTheMainThreadAndCached) {
   EXPECT_EQ(config.GetString("privacyLink", ""), "https://p.example/privacy");
   EXPECT_TRUE(config.GetBool("orbitRewarded", true));  // absent: the caller's default
   EXPECT_EQ(ReadText(cache), kGoodBody);
-  EXPECT_FALSE(fs::exists(dir.Path() / "remote-config-cache.json.tmp"));
+  for (const auto& file : fs::directory_iterator(dir.Path()))
+    EXPECT_EQ(file.path().filename(), "remote-config-cache.json") << "no file of the save is left behind";
   EXPECT_EQ(log.Count(LogLevel::Warning), 0u);
   EXPECT_EQ(session.outsideFrame, 0);
 }
@@ -274,8 +291,24 @@ TEST(RemoteConfigHttpTest, FailuresFallBackToTheCacheElseDefaults) {
        .origin = origin},
       {.name = "refused",
        .url = closed + "/SECRET?key=SECRET",
-       .reason = "could not connect",
+       .reason = "the connection was refused",
        .origin = closed},
+      {.name = "nested too deep",
+       .url = server.Url("/SECRET/deep?key=SECRET"),
+       .reason = "the answer is nested deeper than 64 levels",
+       .origin = origin},
+      {.name = "headers past 64 KiB",
+       .url = server.Url("/SECRET/many-headers"),
+       .reason = "the answer's headers are larger than 64 KiB",
+       .origin = origin},
+      {.name = "a trickle past the whole fetch's time",
+       .url = server.Url("/SECRET/trickle"),
+       .reason = "no complete answer within the 0.6 s the whole fetch may take",
+       .origin = origin},
+      {.name = "a host of 15000 characters",
+       .url = "http://" + std::string(15000, 'h') + "/SECRET",
+       .reason = "the link is longer than 2048 characters",
+       .origin = "http://" + std::string(261, 'h')},
       {.name = "not http",
        .url = "ftp://127.0.0.1/SECRET?key=SECRET",
        .reason = "not an absolute http or https link",
@@ -412,14 +445,16 @@ TEST(RemoteConfigHttpTest, NoCompletionAfterTheServiceOrItsWorldIsGone) {
     bool initialized = false;
     session.service().InitializeServices([&](const std::string*) { initialized = true; });
     session.service().FetchConfigs({}, {});
+    // The worker leaves the answer beside the cache just before it posts.
     const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!fs::exists(dir.Path() / "remote-config-cache.json") && Clock::now() < deadline)
+    while (!fs::exists(dir.Path() / "remote-config-cache.json.new") && Clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Services::Of(*session.world).Install(std::unique_ptr<RemoteConfig>());  // the old one is destroyed
     session.world->StepFrames(3);
     EXPECT_TRUE(session.responses.empty());
     EXPECT_FALSE(initialized);
+    EXPECT_FALSE(fs::exists(dir.Path() / "remote-config-cache.json")) << "an answer nobody took is not the cache";
   }
   {
     // The World goes while the request waits on a slow server.

@@ -36,6 +36,12 @@ void ExpectDefaults(const ServiceSettings& s) {
   EXPECT_EQ(s.consentDebugGeography, d.consentDebugGeography);
   EXPECT_EQ(s.orbitPaidValue, d.orbitPaidValue);
   EXPECT_FLOAT_EQ(s.remoteConfigReadTimeout, d.remoteConfigReadTimeout);
+  EXPECT_FLOAT_EQ(s.remoteConfigConnectTimeout, d.remoteConfigConnectTimeout);
+  EXPECT_FLOAT_EQ(s.mediationLoadLatency, d.mediationLoadLatency);
+  EXPECT_FLOAT_EQ(s.orbitLoadLatency, d.orbitLoadLatency);
+  EXPECT_FLOAT_EQ(s.mediationFill, d.mediationFill);
+  EXPECT_FLOAT_EQ(s.orbitFill, d.orbitFill);
+  EXPECT_DOUBLE_EQ(s.mediationRevenue, d.mediationRevenue);
 }
 
 TEST(SettingsTest, LoadsOverDefaultsAndLogsWhatIsBad) {
@@ -92,6 +98,37 @@ TEST(SettingsTest, LoadsOverDefaultsAndLogsWhatIsBad) {
       {.name = "int out of range",
        .file = R"({"consentDebugGeography": 3000000000})",
        .warnings = {"\"consentDebugGeography\" is not a whole number"},
+       .check = ExpectDefaults},
+      // Values that parse but make no sense: nothing would ever load or time out, or a double
+      // past the float range would be narrowed (undefined).
+      {.name = "numbers out of their ranges",
+       .file = R"({"mediationLoadLatency": 1e9, "orbitLoadLatency": -1, "mediationFill": 1.5, "orbitFill": -0.1,
+           "mediationRevenue": 1e300, "orbitPaidValue": -5, "videoSeconds": 1e300,
+           "remoteConfigConnectTimeout": 0, "remoteConfigReadTimeout": 86400})",
+       .warnings = {"\"mediationLoadLatency\" is out of its range (0 to 60)",
+                    "\"orbitLoadLatency\" is out of its range (0 to 60)",
+                    "\"mediationFill\" is out of its range (0 to 1)", "\"orbitFill\" is out of its range (0 to 1)",
+                    "\"mediationRevenue\" is out of its range (0 to 1000)",
+                    "\"orbitPaidValue\" is out of its range (0 to 1e+12)", "\"videoSeconds\" is out of its range",
+                    "\"remoteConfigConnectTimeout\" is out of its range (0.001 to 60)",
+                    "\"remoteConfigReadTimeout\" is out of its range (0.001 to 60)"},
+       .check = ExpectDefaults},
+      {.name = "the ends of the ranges are in",
+       .file = R"({"mediationLoadLatency": 60, "orbitLoadLatency": 0, "mediationFill": 0, "orbitFill": 1,
+           "videoSeconds": -2, "remoteConfigConnectTimeout": 60, "remoteConfigReadTimeout": 0.001})",
+       .warnings = {},
+       .check =
+           [](const ServiceSettings& s) {
+             EXPECT_EQ(s.mediationLoadLatency, 60.0f);
+             EXPECT_EQ(s.orbitLoadLatency, 0.0f);
+             EXPECT_EQ(s.mediationFill, 0.0f);
+             EXPECT_EQ(s.videoSeconds, -2.0f);  // 0 or less plays one frame
+             EXPECT_EQ(s.remoteConfigConnectTimeout, 60.0f);
+             EXPECT_FLOAT_EQ(s.remoteConfigReadTimeout, 0.001f);
+           }},
+      {.name = "nested past the limit",
+       .file = "{\"mediationSdkKey\": \"SECRET-key-1\", \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       .warnings = {"nested deeper than 64 levels"},
        .check = ExpectDefaults},
   };
 

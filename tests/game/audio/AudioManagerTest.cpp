@@ -13,6 +13,7 @@ namespace {
 class Audio : public ::testing::Test {
  protected:
   void Start(float storedMusicVolume = -1) {
+    world.reset();  // a game holds its data directory: the file is written between runs
     if (storedMusicVolume >= 0) {
       eng::Prefs p(dir.Path());
       p.SetFloat("MusicVolume", storedMusicVolume);

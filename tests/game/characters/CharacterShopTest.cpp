@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
@@ -208,6 +209,25 @@ TEST_F(CharacterShop, StoredCountsBeyondTheNeedAndEntriesNeedingNoVideo) {
   UIManager::Instance->OnCoinButtonClicked(0);
   EXPECT_EQ(Current(), 0);
   EXPECT_EQ(Balance(), 1000);
+}
+
+// A count no player reaches (an edited or damaged file; near the int limit the next video would
+// overflow) is refused with one warning naming the key: counted from nothing.
+TEST_F(CharacterShop, AStoredCountOutsideItsRangeIsRefusedWithOneWarning) {
+  for (int stored : {-3, 2147483647}) {
+    SCOPED_TRACE(stored);
+    eng::Prefs::Of(*world).SetInt("CharAds2", stored);
+    ASSERT_TRUE(eng::Prefs::Of(*world).Save());
+    eng::LogCapture log;
+    Start();
+    EXPECT_EQ(Counter(2), "2/2");
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "\"CharAds2\" holds a value outside 0..1000000"));
+    EXPECT_EQ(log.Count(eng::LogLevel::Warning), 1u);
+    ASSERT_TRUE(Click("/Shop/E2/Ad"));
+    ASSERT_TRUE(ads->EarnReward());
+    EXPECT_EQ(Counter(2), "1/2");
+    EXPECT_EQ(Stored("CharAds2"), 1);
+  }
 }
 
 TEST_F(CharacterShop, KeysSwitchEvenToLockedCharactersAndTheCarriedWorkerComesAlong) {

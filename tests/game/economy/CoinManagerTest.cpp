@@ -22,6 +22,7 @@ const char* kCoinScene = R"({"objects": [
 class Coins : public ::testing::Test {
  protected:
   void Start(int storedCoins = -1) {
+    world.reset();  // a game holds its data directory: the file is written between runs
     if (storedCoins >= 0) {
       eng::Prefs p(dir.Path());
       p.SetInt("PlayerCoins", storedCoins);

@@ -4,6 +4,7 @@
 // cooldown's end kept in the store across the panel closing and restarts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,14 @@ class RewardItem : public ::testing::Test {
   }
   int Balance() { return CoinManager::Instance->Coins(); }
   eng::Prefs Store() { return eng::Prefs(dir.Path()); }
+  // Writes to the store between runs, as the game holds its data directory while it runs.
+  void Stored(const std::function<void(eng::Prefs&)>& write) {
+    ads.reset();
+    world.reset();
+    eng::Prefs store(dir.Path());
+    write(store);
+    ASSERT_TRUE(store.Save());
+  }
   std::string Held() {
     std::string s;
     for (int i = 0; i < 4; ++i)
@@ -180,28 +189,46 @@ TEST_F(RewardItem, ARestartDuringACooldownGoesOnFromTheStoredEnd) {
   EXPECT_EQ(Label(), "1/1");
 }
 
-TEST_F(RewardItem, StoredTextThatDoesNotReadBackIsNoCooldown) {
-  for (const char* text :
-       {"garbage", "31.12.2099 23:59:59", "12/31/2099 11:59:59 PM", "2099-12-31 23:59:59"}) {
-    SCOPED_TRACE(text);
-    {
-      eng::Prefs store(dir.Path());
-      store.SetString("RewardItem1_CooldownEnd", text);
-      store.SetInt("RewardItem1_AdsWatched", 0);
-      store.Save();
-    }
-    Start();
+// Stored values the item cannot use (an edited or damaged file) give the key's default, with one
+// warning naming the key: unreadable cooldown text is no cooldown, a count outside 0..a million
+// (one near the int limit would overflow at the next video) is no videos yet.
+TEST_F(RewardItem, StoredValuesThatMakeNoSenseGiveTheDefaultWithOneWarning) {
+  struct Case {
+    const char* key;
+    const char* text;  // stored as text when set, else `count` as an int
+    int count;
+  };
+  for (const Case c : {Case{"RewardItem1_CooldownEnd", "garbage", 0},
+                       Case{"RewardItem1_CooldownEnd", "31.12.2099 23:59:59", 0},
+                       Case{"RewardItem1_CooldownEnd", "12/31/2099 11:59:59 PM", 0},
+                       Case{"RewardItem1_CooldownEnd", "2099-12-31 23:59:59", 0},
+                       Case{"RewardItem1_AdsWatched", nullptr, -5},
+                       Case{"RewardItem1_AdsWatched", nullptr, 2147483647}}) {
+    SCOPED_TRACE(c.text ? c.text : std::to_string(c.count));
+    Stored([&](eng::Prefs& store) {
+      if (c.text) store.SetString(c.key, c.text);
+      else store.SetInt(c.key, c.count);
+    });
+    eng::LogCapture log;
+    Start(R"("totalAdsRequired": 2)");
     EXPECT_TRUE(Ready());
-    EXPECT_EQ(Label(), "1/1");
+    EXPECT_EQ(Label(), "2/2");
+    size_t aboutKey = 0;
+    for (const auto& line : log.Lines()) aboutKey += line.text.find(std::string("\"") + c.key + "\"") != std::string::npos;
+    EXPECT_EQ(aboutKey, 1u);
+    Watch();
+    EXPECT_EQ(Label(), "1/2") << "counted from nothing";
+    Stored([](eng::Prefs& store) {
+      store.SetString("RewardItem1_CooldownEnd", "");
+      store.SetInt("RewardItem1_AdsWatched", 0);
+    });
   }
   // And the one form that does.
-  {
-    eng::Prefs store(dir.Path());
-    store.SetString("RewardItem1_CooldownEnd", "12/31/2099 23:59:59");
-    store.Save();
-  }
+  Stored([](eng::Prefs& store) { store.SetString("RewardItem1_CooldownEnd", "12/31/2099 23:59:59"); });
+  eng::LogCapture log;
   Start();
   EXPECT_FALSE(Ready());
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning), 0u);
 }
 
 TEST_F(RewardItem, AWeaponItemEquipsByItsVideoCountAndStoresTheIndex) {

@@ -2,6 +2,7 @@
 // price steps, the cap, the reset, and scenes that lack the HUD or the speed controller.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,10 +75,12 @@ class SpeedUpgrades : public ::testing::Test {
   float Speed() { return PlayerSpeedController::Instance->currentSpeed; }
   float SavedSpeed() { return eng::Prefs(dir.Path()).GetFloat("PlayerSpeed", -1); }
   int Balance() { return CoinManager::Instance->Coins(); }
+  // Between runs, as a game holds its data directory while it runs.
   void StoreSpeed(float s) {
+    world.reset();
     eng::Prefs prefs(dir.Path());
     prefs.SetFloat("PlayerSpeed", s);
-    prefs.Save();
+    ASSERT_TRUE(prefs.Save());
   }
   void OpenShop() {
     Find("/Player")->transform().SetPosition({0, 0, 0});
@@ -115,6 +118,28 @@ TEST_F(SpeedUpgrades, TheStoredSpeedIsAppliedAndShownAtSceneStart) {
   Load();
   EXPECT_EQ(MoveSpeed(), 7.5f);
   EXPECT_EQ(TextOf("/Canvas/Speed"), "Speed : 8");
+}
+
+// A stored speed that makes no sense (a damaged or edited file) would freeze or fling the
+// player and be saved again; the component's own speed is used, with one warning naming the key.
+TEST_F(SpeedUpgrades, AStoredSpeedOutOfRangeIsRefusedWithOneWarning) {
+  const float cases[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(), 3e38f, -1.0f, 200.5f};
+  for (float stored : cases) {
+    SCOPED_TRACE(stored);
+    StoreSpeed(stored);
+    eng::LogCapture log;
+    Load();
+    EXPECT_EQ(MoveSpeed(), 2) << "the scene's speed, as on a first run";
+    EXPECT_EQ(TextOf("/Canvas/Speed"), "Speed : 2");
+    size_t aboutSpeed = 0;
+    for (const auto& line : log.Lines()) aboutSpeed += line.text.find("\"PlayerSpeed\"") != std::string::npos;
+    EXPECT_EQ(aboutSpeed, 1u);
+    EXPECT_TRUE(log.Contains(eng::LogLevel::Warning, "\"PlayerSpeed\" holds a value outside 0..200"));
+  }
+  StoreSpeed(200.0f);  // the cap itself is a speed the upgrades reach
+  Load();
+  EXPECT_EQ(MoveSpeed(), 200);
 }
 
 TEST_F(SpeedUpgrades, TheShopOpensForThePlayerAndPricesEverySlot) {
