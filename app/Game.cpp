@@ -340,9 +340,11 @@ class FrameLoop {
     if (!frontend || frontend->WindowFocused()) world.SetFocus(!overlayShown);
   }
 
-  // The frame on screen, with the screenshots due; a minimised window draws only for those.
+  // The frame on screen, with the screenshots due; a minimised window draws only for those,
+  // and offscreen, nobody sees a frame that is not written to a file.
   void Present() {
-    if (!frontend->Minimized() || !shotsDue.empty()) {
+    const bool seen = mode == RunMode::Offscreen ? !shotsDue.empty() : !frontend->Minimized() || !shotsDue.empty();
+    if (seen) {
       frontend->Render(world);
       for (const std::string& path : shotsDue)
         if (!frontend->Screenshot(path)) status = 1;

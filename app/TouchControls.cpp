@@ -32,7 +32,7 @@ struct ControlSpec {
 const ControlSpec kControls[] = {
     {"Jump", "Jump", "Jump", {-200, 210}, 230, {0.25f, 0.55f, 0.95f, 0.55f}},
     {"Sprint", "Sprint", "Sprint", {-450, 140}, 160, {0.95f, 0.65f, 0.2f, 0.55f}},
-    {"Attack", "F", nullptr, {-200, 460}, 160, {0.9f, 0.3f, 0.3f, 0.55f}},
+    {"Attack", "Attack", nullptr, {-200, 460}, 160, {0.9f, 0.3f, 0.3f, 0.55f}},
 };
 
 eng::Object* AddUiObject(eng::World& world, eng::Object* parent, const char* name, eng::Vec2 anchor,

@@ -3,9 +3,9 @@
 //
 // The controls are an ordinary object tree the app creates in the World at start and keeps
 // across scene loads: a Canvas above the HUD with a joystick ring and knob at the bottom left
-// and "Jump", "Sprint" and "F" (attack) buttons at the bottom right, drawn by the renderer
-// like any canvas and shown only while the scene has an active player (tag "Player") and the
-// game is not paused.
+// and "Jump", "Sprint" and "Attack" (the emulated key F) buttons at the bottom right, drawn by
+// the renderer like any canvas and shown only while the scene has an active player (tag
+// "Player") and the game is not paused.
 //
 // A pointer that goes down is routed once and keeps its target until it lifts:
 //   1. the topmost clickable Button under it (canvases by descending sortOrder, the last

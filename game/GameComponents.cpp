@@ -24,6 +24,7 @@
 #include "ads/RemoteConfigurationSetting.h"
 #include "ads/ShowInter.h"
 #include "ads/moderemote.h"
+#include "game/player/PlayerHitReaction.h"
 #include "game/base/BaseSlot.h"
 #include "game/base/BaseSlotManager.h"
 #include "game/base/BaseSlotTrigger.h"
@@ -79,6 +80,7 @@ void RegisterGameComponents() {
     // base and hud: registrations
     // attack and weapons: registrations
     AttackSimpleAddon::Register();
+    PlayerHitReaction::Register();
     WeaponManager::Register();
     RewardableObject::Register();
     Ads_Manager::Register();

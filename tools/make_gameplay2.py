@@ -12,8 +12,8 @@ import json
 import make_playground as pg
 
 # Objects of PlayGround's layout that this scene lays out again in its own way.
-REPLACED = {"Road", "RoadLineA", "RoadPoints", "MidVolume", "Base", "BaseArea", "HouseA", "HouseARoof", "HouseB",
-            "HouseBRoof"}
+# The valley's cliffs are its edge, so PlayGround's fence goes too.
+REPLACED = {"Road", "RoadLineA", "RoadPoints", "MidVolume", "Base", "BaseArea", "Fence"}
 REPLACED_PREFIXES = ("Tree", "Rock")
 KEPT_EXTRAS = {"SpeedShopZone": [-6, 0, 22], "HammerPickup": [-6, 0, -22], "Speed": None}
 
@@ -68,11 +68,7 @@ def enemies_and_houses():
     stealer_a_patrol = [(12, -12), (16, -24), (4, -20), (4, -6)]
     stealer_b_patrol = [(12, 28), (16, 36), (4, 34), (5, 2)]
     guard_patrol = [(4, -26), (16, -26), (16, -40), (4, -40)]
-    houses = [pg.box("HouseA", [-4, 2, -34], [6, 4, 6], "#f2c14e"),
-              pg.box("HouseARoof", [-4, 4.6, -34], [6.6, 1.2, 6.6], "#d9534f", collider=False),
-              pg.box("HouseB", [10, 2, -34], [6, 4, 6], "#9b7ede"),
-              pg.box("HouseBRoof", [10, 4.6, -34], [6.6, 1.2, 6.6], "#5a4fcf", collider=False)]
-    return houses + [
+    return [
         pg.enemy_base("EnemyBaseA", 12, -16, "#b03a2e", [-2.5, 0, 2.5]),
         pg.enemy_base("EnemyBaseB", 12, 24, "#7d3c98", [-2.5, 0, 2.5]),
         pg.points("StealerAPatrol", stealer_a_patrol),
@@ -83,14 +79,16 @@ def enemies_and_houses():
         pg.from_template("MeleeEnemy", "Guard", [6, 0, -27], fields={"EnemyAI": {
             "player": "/Player", "patrolPoints": [f"/GuardPatrol/P{i}" for i in range(len(guard_patrol))]}}),
         pg.marked_worker("MarkedWorker", [12, 0, -14.5]),
-    ] + pg.house("HouseA", -4, -34, "PlayerHouse", pg.door_locks()) + \
-        pg.house("HouseB", 10, -34, "UnlockableHouse", pg.bar_locks(), stealer_name="StealerA")
+    ] + pg.house("HouseA", -4, -34, "PlayerHouse", "#f2c14e", "#d9534f", pg.door_gate(),
+                 duration=pg.PLAYER_HOUSE_SECONDS) + \
+        pg.house("HouseB", 10, -34, "UnlockableHouse", "#9b7ede", "#5a4fcf", pg.bar_gate(), stealer_name="StealerA")
 
 
 def scene():
     player, camera, hud_children, hud_fields, extras = pg.extras_for_play()
     player["position"], player["rotation"] = PLAYER_START, [0, PLAYER_YAW, 0]
-    camera["position"] = [PLAYER_START[0], 4, PLAYER_START[2] - 6]
+    # Where PlayGround's camera rig settles behind a player facing north.
+    camera["position"] = [PLAYER_START[0] + 0.6, 7.5, PLAYER_START[2] - 8.1]
     kept = []
     for o in extras:
         if o["name"] in KEPT_EXTRAS:

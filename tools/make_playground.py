@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Writes assets/scenes/PlayGround.json, the default play scene: ground and scenery made from
-primitives, the worker road with its points and mid-point volume, the base with ten slots, the
-player with its camera rig, the HUD, a speed shop zone and a weapon pickup, two stealers with
-their enemy bases, a melee enemy guarding the enemy house, the player's house and the enemy
-house with their entrance triggers, lock objects and timer labels, and a marked stolen worker
-in the enemy house's base.
+primitives inside a fence the player cannot pass, the worker road with its points and mid-point
+volume, the base with ten slots, the player with its camera rig, the HUD, a speed shop zone
+(its panel closes with an X) and a weapon pickup, two stealers with their enemy bases, a melee
+enemy guarding the enemy house, the player's house and the enemy house (walled yards whose
+gates block the doorway while locked) with their entrance triggers and timer labels, and a
+marked stolen worker inside the enemy house.
 Enemies and the marked worker are copies of assets/templates (Stealer, MeleeEnemy,
 PlacedWorker) written out in full, because a scene entry cannot change a template's component
 fields: rerun this after editing those templates.
+The pieces a second play scene shares (fence, camera rig, houses, speed shop, HUD) are
+functions of their own.
 Run from the repository root; the output is committed."""
 import copy
 import json
@@ -32,6 +35,32 @@ def prim(name, mesh, pos, scale, color, rot=None, shadows="On"):
     if rot:
         o["rotation"] = rot
     return o
+
+# ---- the map's edge ------------------------------------------------------------------------
+# Walls the capsule controller cannot climb or jump (4 m, over twice a jump) stand just inside
+# the ground's collider, with a wooden fence drawn along them; the grass runs on beyond it so
+# the camera never looks past the ground's edge.
+
+def fence(half=42.0, post_step=3.0):
+    """Four walls round the square of side 2 * half, with posts and rails."""
+    sides = []
+    for name, pos, size in [("North", [0, 2, half], [2 * half + 1, 4, 0.6]),
+                            ("South", [0, 2, -half], [2 * half + 1, 4, 0.6]),
+                            ("East", [half, 2, 0], [0.6, 4, 2 * half + 1]),
+                            ("West", [-half, 2, 0], [0.6, 4, 2 * half + 1])]:
+        along_x = size[0] > size[2]
+        count = int(2 * half / post_step)
+        posts = [prim(f"Post{i}", "Box",
+                      [(-half + i * post_step) if along_x else 0, 0.6, 0 if along_x else (-half + i * post_step)],
+                      [0.22, 1.2, 0.22], "#f4efe4") for i in range(count + 1)]
+        rails = [prim(f"Rail{j}", "Box", [0, y, 0],
+                      [2 * half, 0.12, 0.08] if along_x else [0.08, 0.12, 2 * half], "#e8dcc4")
+                 for j, y in enumerate([0.45, 0.95])]
+        sides.append({"name": name, "position": pos, "components": [
+            {"type": "BoxCollider", "size": size, "center": [0, 0, 0]}],
+            "children": [dict(o, position=[o["position"][0], o["position"][1] - 2, o["position"][2]])
+                         for o in posts + rails]})
+    return {"name": "Fence", "children": sides}
 
 def from_template(template, name, pos, rot=None, fields=None, children=()):
     """A full copy of assets/templates/<template>.json standing at the top of the scene as
@@ -88,7 +117,8 @@ def slot(i):
                     {"type": "MeshRenderer", "mesh": "Box", "shadowCastingMode": "Off",
                      "material": {"shader": "Unlit", "color": "#ffd34a"}}],
                  "scale": [1, 1, 1]},
-                {"name": "Label", "position": [0, 0.9, -2.4], "components": [
+                # Low over the pad, so from the camera above it does not sit on the worker's own.
+                {"name": "Label", "position": [0, 0.35, -2.4], "components": [
                     {"type": "Text", "text": "$0", "worldSpace": True, "fontSize": 60, "color": "#2b2b2b"}]}]}]}
 
 def ui(name, rect, extra=None, children=None, active=True):
@@ -99,8 +129,9 @@ def ui(name, rect, extra=None, children=None, active=True):
         o["children"] = children
     return o
 
-def label(text, size=44, color="#ffffff"):
-    return ui("Label", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+def label(text, size=44, color="#ffffff", inset=16):
+    """A label filling its parent, `inset` canvas units in from each side."""
+    return ui("Label", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-2 * inset, -inset]},
               [{"type": "Text", "text": text, "fontSize": size, "color": color}])
 
 def button(name, pos, size, color, text, onclick=None, active=True, anchor=(0.5, 0.5)):
@@ -111,8 +142,17 @@ def button(name, pos, size, color, text, onclick=None, active=True, anchor=(0.5,
               [{"type": "Image", "color": color}, b], [label(text)], active)
 
 def panel(name, text, color="#d9534fe6"):
-    return ui(name, {"sizeDelta": [760, 130], "anchoredPosition": [0, 160]},
+    return ui(name, {"sizeDelta": [900, 130], "anchoredPosition": [0, 160]},
               [{"type": "Image", "color": color}], [label(text, 52)], active=False)
+
+def coin_effect():
+    """The coin burst the HUD shows over the balance: round gold coins thrown up and falling
+    back, fading as they go (canvas units)."""
+    return ui("CoinEffect", {"anchorMin": [1, 1], "anchorMax": [1, 1], "anchoredPosition": [-240, -78],
+                             "sizeDelta": [120, 120]},
+              [{"type": "ParticleSystem", "playOnEnable": True, "loop": False, "duration": 0.3, "rate": 90,
+                "lifetime": 0.9, "startSpeed": 420, "startSize": 36, "color": "#ffd34a", "colorOverLife": True,
+                "endColor": "#ff9f1c00", "gravity": 1500, "maxParticles": 40}], active=False)
 
 def hud(extra_children, extra_manager_fields):
     manager = {"type": "UIManager", "buyButtonGO": "/Canvas/BuyButton", "workerPanel": "/Canvas/WorkerPanel",
@@ -136,14 +176,15 @@ def hud(extra_children, extra_manager_fields):
         panel("NotEnoughCoins", "Not enough coins!"),
         panel("NotFreeSlot", "No free slot in your base!"),
         panel("StealingMsg", "A worker is being stolen!", "#f0ad4ee6"),
-        ui("CoinEffect", {"anchorMin": [1, 1], "anchorMax": [1, 1], "anchoredPosition": [-380, -80],
-                          "sizeDelta": [120, 120]}, [{"type": "Image", "color": "#ffd34a"}], active=False),
+        coin_effect(),
     ] + extra_children
     return {"name": "Canvas", "layer": "UI",
             # Over the on-screen controls (order 10), so a panel covers them while it is open.
             "components": [{"type": "Canvas", "referenceResolution": [1920, 1080], "sortOrder": 11},
                            {"type": "UIRect"}, manager],
             "children": children}
+
+WALKER_GAP = 2.5
 
 def build(player=None, camera=None, hud_children=(), hud_fields=None, extras=()):
     sounds = [{"name": n, "clip": c} for n, c in
@@ -155,7 +196,9 @@ def build(player=None, camera=None, hud_children=(), hud_fields=None, extras=())
          "components": [{"type": "Light", "color": "#fff4e0", "intensity": 1.1, "shadows": True}]},
         {"name": "Ground", "layer": "Ground", "components": [
             {"type": "MeshCollider", "plane": True, "planeSize": 90}], "children": [
-            prim("Grass", "Plane", [0, 0, 0], [9, 1, 9], "#7ccf5b", shadows="Off")]},
+            prim("Grass", "Plane", [0, 0, 0], [9, 1, 9], "#7ccf5b", shadows="Off"),
+            prim("Meadow", "Plane", [0, -0.01, 0], [16, 1, 16], "#6dbb4f", shadows="Off")]},
+        fence(),
         box("Road", [0, 0.02, 12], [62, 0.04, 4.4], "#8d8d96", collider=False),
         box("RoadLineA", [0, 0.05, 12], [60, 0.01, 0.18], "#f7f7f7", collider=False, shader="Unlit"),
         {"name": "RoadPoints", "children": [
@@ -163,7 +206,11 @@ def build(player=None, camera=None, hud_children=(), hud_fields=None, extras=())
             {"name": "End", "position": [28, 0, 12]}, {"name": "BasePoint", "position": [0, 0, 4.5]}]},
         {"name": "MidVolume", "layer": "Trigger", "position": [0, 1, 12], "components": [
             {"type": "BoxCollider", "isTrigger": True, "size": [3, 2, 4]}, {"type": "DestinationNotifier"}]},
+        # Walkers leave the start WALKER_GAP apart, more than the time one spends touching a
+        # player on its line (its wide trigger, the WalkingWorker template), so the buy button
+        # of one is never hidden by the next one's leaving.
         {"name": "Walkers", "components": [{"type": "AIManager", "workerPrefabs": ["WalkingWorker"] * 5,
+                                            "spawnDelay": WALKER_GAP,
                                             "startPoint": "/RoadPoints/Start", "endPoint": "/RoadPoints/End",
                                             "basePoint": "/RoadPoints/BasePoint", "midPoint": "/RoadPoints/Mid"}]},
         {"name": "Base", "position": [0, 0, 0], "components": [{"type": "BaseSlotManager"}],
@@ -178,12 +225,6 @@ def build(player=None, camera=None, hud_children=(), hud_fields=None, extras=())
     objects += [tree(i, x, z, 1.0 + 0.15 * (i % 3)) for i, (x, z) in enumerate(trees)]
     rocks = [(-20, -20, 1.2), (22, -18, 1.0), (-24, 22, 0.8), (18, 24, 1.3), (-6, -26, 0.9)]
     objects += [rock(i, x, z, s) for i, (x, z, s) in enumerate(rocks)]
-    objects += [
-        box("HouseA", [-30, 2, -22], [6, 4, 6], "#f2c14e", extra=None),
-        box("HouseARoof", [-30, 4.6, -22], [6.6, 1.2, 6.6], "#d9534f", collider=False),
-        box("HouseB", [30, 2, -22], [6, 4, 6], "#9b7ede"),
-        box("HouseBRoof", [30, 4.6, -22], [6.6, 1.2, 6.6], "#5a4fcf", collider=False),
-    ]
     objects.append({"name": "Managers", "components": [
         {"type": "CoinManager"}, {"type": "AudioManager", "sounds": sounds}]})
     objects += list(extras)
@@ -194,29 +235,41 @@ def build(player=None, camera=None, hud_children=(), hud_fields=None, extras=())
     objects.append(hud(list(hud_children), hud_fields or {}))
     return {"objects": objects}
 
+# ---- speed shop ----------------------------------------------------------------------------
+# Walking speed the player buys. Slot 0 sells firstSlotStep (+1), slot j sells
+# otherSlotBaseStep x j (+1.5, +3); the cap keeps the top speed one that still handles on the
+# map. docs/ARCHITECTURE.md gives the reasons.
+SPEED_STEPS = {"firstSlotStep": 1, "otherSlotBaseStep": 1.5, "firstSlotPriceStep": 50, "otherSlotPriceStep": 100}
+SPEED_PRICES = [50, 150, 400]
+MAX_SPEED = 12
+
 def upgrade_slot(i, y, text):
-    path = f"/Canvas/SpeedShop/Slot{i}"
-    return ui(f"Slot{i}", {"anchoredPosition": [0, y], "sizeDelta": [760, 130]},
+    return ui(f"Slot{i}", {"anchoredPosition": [0, y], "sizeDelta": [800, 120]},
               [{"type": "Image", "color": "#ffffffd9"}], [
-                  ui("Title", {"anchoredPosition": [-230, 0], "sizeDelta": [280, 110]},
+                  ui("Title", {"anchoredPosition": [-250, 0], "sizeDelta": [260, 100]},
                      [{"type": "Text", "text": text, "fontSize": 40, "color": "#2b2b2b"}]),
-                  ui("Speed", {"anchoredPosition": [0, 0], "sizeDelta": [200, 110]},
+                  ui("Speed", {"anchoredPosition": [0, 0], "sizeDelta": [220, 100]},
                      [{"type": "Text", "text": "2 - 3", "fontSize": 40, "color": "#2b2b2b"}]),
-                  button("Buy", [250, 0], [220, 100], "#3cb371", "",
+                  button("Buy", [260, 0], [240, 96], "#3cb371", "",
                          [{"target": "/Canvas/SpeedShop", "component": "SpeedUpgradePanel", "op": "BuyUpgrade",
                            "arg": i}]),
               ])
 
 def speed_shop():
-    slots = [upgrade_slot(0, 170, "Speed +"), upgrade_slot(1, 20, "Speed ++"), upgrade_slot(2, -130, "Speed +++")]
-    panel_obj = ui("SpeedShop", {"sizeDelta": [900, 560]}, [
+    """The shop panel the speed pad opens: a title, three slots and an X that closes it (the
+    pad opens it again on the next step onto it)."""
+    slots = [upgrade_slot(0, 95, "Speed +"), upgrade_slot(1, -35, "Speed ++"), upgrade_slot(2, -165, "Speed +++")]
+    close = button("Close", [405, 235], [90, 90], "#d9534f", "X",
+                   [{"target": "/Canvas/SpeedShop", "component": "UIRect", "op": "SetActive", "arg": False}])
+    panel_obj = ui("SpeedShop", {"sizeDelta": [900, 580]}, [
         {"type": "Image", "color": "#1d3557e6"},
-        {"type": "SpeedUpgradePanel", "slots": [
+        dict({"type": "SpeedUpgradePanel", "slots": [
             {"button": f"/Canvas/SpeedShop/Slot{i}/Buy", "speedText": f"/Canvas/SpeedShop/Slot{i}/Speed",
              "priceText": f"/Canvas/SpeedShop/Slot{i}/Buy/Label", "price": p}
-            for i, p in enumerate([50, 200, 500])]}],
-        [ui("Header", {"anchoredPosition": [0, 230], "sizeDelta": [800, 80]},
-            [{"type": "Text", "text": "SPEED SHOP", "fontSize": 56, "color": "#ffd34a"}])] + slots, active=False)
+            for i, p in enumerate(SPEED_PRICES)]}, **SPEED_STEPS)],
+        [ui("Header", {"anchoredPosition": [0, 215], "sizeDelta": [640, 90]},
+            [{"type": "Text", "text": "SPEED SHOP", "fontSize": 56, "color": "#ffd34a"}])] + slots + [close],
+        active=False)
     return panel_obj
 
 # ---- enemies, their bases and the houses ------------------------------------------------------
@@ -231,8 +284,8 @@ def enemy_base(name, x, z, color, drops):
     """A stealer's base: a coloured floor, a sign and the drop points, used in turn."""
     return {"name": name, "position": [x, 0, z], "children": [
         prim("Floor", "Box", [0, 0.04, 0], [8, 0.06, 5], color, shadows="Off"),
-        {"name": "Sign", "position": [0, 0.6, 2.8], "components": [
-            {"type": "Text", "text": "ENEMY BASE", "worldSpace": True, "fontSize": 70, "color": "#ffffff"}]}] +
+        {"name": "Sign", "position": [0, 0.3, 2.6], "components": [
+            {"type": "Text", "text": "ENEMY BASE", "worldSpace": True, "fontSize": 50, "color": "#ffffff"}]}] +
         [{"name": f"Drop{i}", "position": [dx, 0, 0]} for i, dx in enumerate(drops)]}
 
 def stealer(name, pos, base, patrol, count):
@@ -240,40 +293,83 @@ def stealer(name, pos, base, patrol, count):
         "player": "/Player", "patrolPoints": [f"/{patrol}/P{i}" for i in range(count)],
         "enemyBase": f"/{base}", "baseWorkerPoints": [f"/{base}/Drop{i}" for i in range(3)]}})
 
-def house(name, x, z, kind, lock_parts, stealer_name=None):
-    """What a house box (made by build()) needs to be a house: a doorway on its +z face, the
-    lock objects in front of it, the entrance trigger and the timer label above the roof."""
-    front = z + 3
+# A house is a walled yard, 6 m square, with a doorway in its +z wall. Its lock object is a
+# gate across the doorway: a collider the player cannot pass and a carving navigation obstacle
+# the stealers cannot path through, shown exactly while the house is locked, so a locked house
+# keeps everyone out (or in) and the mesh is whole again when it opens. There is no roof, so
+# the camera above and behind the player still sees it inside.
+HOUSE_HALF = 3.0
+WALL = 0.3
+DOOR_HALF = 1.0
+WALL_HEIGHT = 2.6
+
+def house_walls(name, x, z, color, trim):
+    inner = HOUSE_HALF - WALL / 2
+    side = HOUSE_HALF - DOOR_HALF  # each front wall piece beside the doorway
+    walls = [("Back", [0, 0, -inner], [2 * HOUSE_HALF, WALL_HEIGHT, WALL]),
+             ("Left", [-inner, 0, 0], [WALL, WALL_HEIGHT, 2 * HOUSE_HALF]),
+             ("Right", [inner, 0, 0], [WALL, WALL_HEIGHT, 2 * HOUSE_HALF]),
+             ("FrontLeft", [-(DOOR_HALF + side / 2), 0, inner], [side, WALL_HEIGHT, WALL]),
+             ("FrontRight", [DOOR_HALF + side / 2, 0, inner], [side, WALL_HEIGHT, WALL])]
+    parts = [box(n, [p[0], WALL_HEIGHT / 2, p[2]], size, color) for n, p, size in walls]
+    parts += [box(n + "Trim", [p[0], WALL_HEIGHT + 0.08, p[2]], [size[0] + 0.1, 0.16, size[2] + 0.1], trim,
+                  collider=False) for n, p, size in walls]
+    parts.append(prim("Floor", "Box", [0, 0.03, 0], [2 * inner, 0.04, 2 * inner], "#d8c9a8", shadows="Off"))
+    return {"name": name, "position": [x, 0, z], "children": parts}
+
+def house(name, x, z, kind, color, trim, gate_parts, stealer_name=None, duration=None):
+    """A house: its walls, the gate (lock object) in the doorway, the entrance trigger and the
+    timer label above the doorway."""
+    door_z = z + HOUSE_HALF - WALL / 2
     unlock = {"type": "HouseUnlockTrigger", "houseType": kind, "lockObjects": [f"/{name}Locks"],
               "actionButton": "/Canvas/ActionButton", "btntxt": "/Canvas/ActionButton/Label",
               "watchImg": "/Canvas/ActionButton/VideoIcon", "timerText": f"/{name}Timer"}
+    if duration is not None:
+        unlock["duration"] = duration
     if stealer_name:
         unlock["enemyInThisBase"] = f"/{stealer_name}"
-    entrance = {"name": f"{name}Entrance", "layer": "Trigger", "position": [x, 0, front + 1.6], "components": [
-        {"type": "BoxCollider", "isTrigger": True, "size": [3.2, 2, 2.6], "center": [0, 1, 0]}, unlock],
-        "children": [prim("Mat", "Box", [0, 0.03, 0], [3, 0.04, 2.4], "#e8d8b0", shadows="Off")]}
-    doorway = prim(f"{name}Doorway", "Box", [x, 1.3, front + 0.02], [1.8, 2.6, 0.06], "#2b1d14")
+    if kind == "PlayerHouse":
+        # Just inside the doorway, far enough from the gate that a player who touches it stands
+        # clear of the gate when it closes behind them.
+        trigger_z, depth = door_z - 1.55, 1.4
+    else:
+        # From the mat in front through the yard: a player still inside when the house locks
+        # again is offered the button once more.
+        trigger_z, depth = door_z - 1.6, 7.6
+    entrance = {"name": f"{name}Entrance", "layer": "Trigger", "position": [x, 0, trigger_z], "components": [
+        {"type": "BoxCollider", "isTrigger": True, "size": [2.4, 2, depth], "center": [0, 1, 0]}, unlock]}
+    mat = prim(f"{name}Mat", "Box", [x, 0.03, door_z + 1.4], [2.4, 0.04, 1.8], "#e8d8b0", shadows="Off")
     # Scene data matches each kind's starting state; the house sets it again on its first frame.
     locked = kind == "UnlockableHouse"
-    locks = {"name": f"{name}Locks", "position": [x, 0, front], "active": locked, "children": lock_parts}
-    timer = {"name": f"{name}Timer", "position": [x, 6.4, front], "components": [
+    locks = {"name": f"{name}Locks", "position": [x, 0, door_z], "active": locked, "components": [
+        {"type": "BoxCollider", "center": [0, WALL_HEIGHT / 2, 0], "size": [2 * DOOR_HALF, WALL_HEIGHT, WALL]},
+        {"type": "NavMeshObstacle", "carving": True, "center": [0, WALL_HEIGHT / 2, 0],
+         "size": [2 * DOOR_HALF, WALL_HEIGHT, WALL]}], "children": gate_parts}
+    timer = {"name": f"{name}Timer", "position": [x, WALL_HEIGHT + 1.0, door_z + 0.3], "components": [
         {"type": "Text", "text": "Lock", "worldSpace": True, "fontSize": 72, "color": "#ffffff"}]}
     if locked:
         timer["active"] = False  # an enemy house shows its label once it has opened
-    return [doorway, locks, entrance, timer]
+    return [house_walls(name, x, z, color, trim), mat, locks, entrance, timer]
 
 def padlock():
-    return prim("Padlock", "Box", [0, 1.3, 0.2], [0.36, 0.36, 0.12], "#ffcc00")
+    return prim("Padlock", "Box", [0, 1.3, 0.22], [0.36, 0.36, 0.12], "#ffcc00")
 
-def door_locks():
-    return [prim("Door", "Box", [0, 1.3, 0.08], [1.6, 2.5, 0.08], "#8a5a33"), padlock()]
+def door_gate():
+    return [prim("Door", "Box", [0, 1.3, 0], [2 * DOOR_HALF, WALL_HEIGHT, 0.12], "#8a5a33"),
+            prim("Plank", "Box", [0, 1.9, 0.08], [2 * DOOR_HALF - 0.1, 0.14, 0.06], "#6b4226"),
+            prim("Plank2", "Box", [0, 0.7, 0.08], [2 * DOOR_HALF - 0.1, 0.14, 0.06], "#6b4226"), padlock()]
 
-def bar_locks():
-    bars = [prim(f"Bar{i}", "Box", [dx, 1.3, 0.12], [0.1, 2.6, 0.1], "#c0392b")
-            for i, dx in enumerate([-0.66, -0.22, 0.22, 0.66])]
-    return bars + [prim("CrossBar", "Box", [0, 1.9, 0.14], [1.7, 0.12, 0.1], "#c0392b"), padlock()]
+def bar_gate():
+    bars = [prim(f"Bar{i}", "Box", [dx, 1.3, 0], [0.1, WALL_HEIGHT, 0.1], "#c0392b")
+            for i, dx in enumerate([-0.75, -0.45, -0.15, 0.15, 0.45, 0.75])]
+    return bars + [prim("CrossBar", "Box", [0, 1.9, 0.06], [2 * DOOR_HALF, 0.12, 0.1], "#c0392b"),
+                   prim("CrossBar2", "Box", [0, 0.7, 0.06], [2 * DOOR_HALF, 0.12, 0.1], "#c0392b"), padlock()]
 
-def marked_worker(name, pos):
+# The player is shut in the own house while it is locked: a short safe spell from the enemies,
+# not two minutes of waiting.
+PLAYER_HOUSE_SECONDS = 20
+
+def marked_worker(name, pos, rot=(0, 180, 0)):
     """A stolen worker standing in an enemy base from the start, marked for the take-back
     through the short filler, with its ad icon above its head."""
     icon = {"name": "AdIcon", "position": [0, 3.2, 0], "children": [
@@ -282,7 +378,7 @@ def marked_worker(name, pos):
              "material": {"shader": "Unlit", "color": "#e53935"}}]},
         {"name": "Label", "position": [0, 0.45, 0], "components": [
             {"type": "Text", "text": "AD", "worldSpace": True, "fontSize": 44, "color": "#e53935"}]}]}
-    return from_template("PlacedWorker", name, pos, rot=[0, 180, 0], children=[icon], fields={"CoinGenerator": {
+    return from_template("PlacedWorker", name, pos, rot=list(rot), children=[icon], fields={"CoinGenerator": {
         "workerType": "Enemy", "isRewardedWorker": True, "adImg": f"/{name}/AdIcon"}})
 
 def enemies_and_houses():
@@ -299,9 +395,10 @@ def enemies_and_houses():
         stealer("StealerB", [-20, 0, -28], "EnemyBaseB", "StealerBPatrol", len(stealer_b_patrol)),
         from_template("MeleeEnemy", "Guard", [26, 0, -15], fields={"EnemyAI": {
             "player": "/Player", "patrolPoints": [f"/GuardPatrol/P{i}" for i in range(len(guard_patrol))]}}),
-        marked_worker("MarkedWorker", [30, 0, -10.5]),
-    ] + house("HouseA", -30, -22, "PlayerHouse", door_locks()) + \
-        house("HouseB", 30, -22, "UnlockableHouse", bar_locks(), stealer_name="StealerA")
+        # Locked away in the enemy house: a rewarded video opens it for the take-back.
+        marked_worker("MarkedWorker", [30, 0, -23.4], rot=[0, 0, 0]),
+    ] + house("HouseA", -30, -22, "PlayerHouse", "#f2c14e", "#d9534f", door_gate(), duration=PLAYER_HOUSE_SECONDS) + \
+        house("HouseB", 30, -22, "UnlockableHouse", "#9b7ede", "#5a4fcf", bar_gate(), stealer_name="StealerA")
 
 def house_hud():
     """The action button every house shares (label and video icon) and the take-back filler."""
@@ -314,6 +411,20 @@ def house_hud():
                 [ui("Bar", {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-8, -8]},
                     [{"type": "Image", "imageType": "Filled", "fillAmount": 0, "color": "#4ad36a"}])], active=False)
     return [action, filler]
+
+def camera_rig(position):
+    """The main camera on a rig above and behind the player: the player's camera root is
+    pitched down by the controller's CameraAngleOverride (the Player template), the rig sits
+    cameraDistance behind it and shoulderOffset up and to the side in its axes, so the view looks
+    down past the player, who stands below and beside the middle of the screen."""
+    return {"name": "Main Camera", "tag": "MainCamera", "position": position, "components": [
+        {"type": "Camera", "fieldOfView": 60, "clearColor": "#8fd3ff"},
+        {"type": "FollowCamera", "targetTag": "Player", "targetPath": "PlayerCameraRoot",
+         "cameraDistance": 10, "shoulderOffset": [0.6, 1.6, 0], "damping": 0.06}]}
+
+# The player starts beyond the road, facing the base: the road runs across the foot of the
+# view and the base lies ahead, as the start message says.
+PLAYER_START = [0, 0.05, 15.5]
 
 # ---- characters, the character shop, ad-reward items, the VIP base and the intro ----------------
 # The three characters are models inside assets/templates/Player.json (Brawler, Runner, Tank,
@@ -470,7 +581,7 @@ INTRO_FLIGHT = [
     (2.5, [30, 14, -30], [18, -45, 0]),
     (5.0, [30, 12, 26], [17, -131, 0]),
     (7.0, [0, 8, 34], [34, -180, 0]),
-    (9.5, [0, 2.2, 11.8], [8, -180, 0]),
+    (9.5, [-0.6, 7.5, 23.6], [28, -180, 0]),  # where camera_rig settles behind PLAYER_START
 ]
 INTRO_SECONDS = 10
 
@@ -502,10 +613,8 @@ def intro():
     return [{"name": "Intro", "components": [timeline], "children": [camera, canvas]}, manager]
 
 def extras_for_play():
-    player = {"name": "Player", "template": "Player", "position": [0, 0.05, 7.5], "rotation": [0, 180, 0]}
-    camera = {"name": "Main Camera", "tag": "MainCamera", "position": [0, 4, 14], "components": [
-        {"type": "Camera", "fieldOfView": 55, "clearColor": "#8fd3ff"},
-        {"type": "FollowCamera", "targetTag": "Player", "targetPath": "PlayerCameraRoot"}]}
+    player = {"name": "Player", "template": "Player", "position": PLAYER_START, "rotation": [0, 180, 0]}
+    camera = camera_rig([PLAYER_START[0], 8, PLAYER_START[2] + 8])
     shop = {"name": "SpeedShopZone", "layer": "Trigger", "position": [-15, 0, 3], "components": [
         {"type": "BoxCollider", "isTrigger": True, "size": [4, 2, 4], "center": [0, 1, 0]},
         {"type": "ShopTrigger", "speedUpgrade": "/Canvas/SpeedShop"}], "children": [
@@ -522,7 +631,8 @@ def extras_for_play():
         {"name": "Hint", "position": [0, 3.0, 0], "components": [
             {"type": "Text", "text": "FREE HAMMER", "worldSpace": True, "fontSize": 70, "color": "#ffffff"}]}]}
     speed = {"name": "Speed", "components": [
-        {"type": "PlayerSpeedController", "controller": "/Player", "speedUpgradePanel": "/Canvas/SpeedShop"}]}
+        {"type": "PlayerSpeedController", "controller": "/Player", "speedUpgradePanel": "/Canvas/SpeedShop",
+         "maxSpeed": MAX_SPEED}]}
     hud_children = [
         ui("SpeedBar", {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "anchoredPosition": [30, -30],
                         "sizeDelta": [420, 96]}, [{"type": "Image", "color": "#00000080"}], [
@@ -532,7 +642,7 @@ def extras_for_play():
            [{"type": "Image", "color": "#1d3557cc"}],
            [label("Buy workers on the road, they earn coins in your base!", 46)], active=False),
         # The HUD binds this button itself, once, when it is created.
-        button("WatchButton", [0, -330], [420, 120], "#f0ad4e", "WATCH AD: HAMMER", active=False),
+        button("WatchButton", [0, -330], [560, 120], "#f0ad4e", "WATCH AD: HAMMER", active=False),
         speed_shop(),
     ] + house_hud()
     hud_fields = {"playerSpeed": "/Canvas/SpeedBar/SpeedText", "startMsgPanel": "/Canvas/StartMessage",

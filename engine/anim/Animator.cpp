@@ -593,7 +593,12 @@ void RegisterAnimComponents() {
       .Add<FigurePose>("FigurePose")
       .Field("swingDegrees", &FigurePose::swingDegrees)
       .Field("bobHeight", &FigurePose::bobHeight)
-      .Field("attackDegrees", &FigurePose::attackDegrees);
+      .Field("attackDegrees", &FigurePose::attackDegrees)
+      .Field("carryParameter", &FigurePose::carryParameter)
+      .Field("carryDegrees", &FigurePose::carryDegrees)
+      .Field("fallWhenAnimatorOff", &FigurePose::fallWhenAnimatorOff)
+      .Field("fallSeconds", &FigurePose::fallSeconds)
+      .Field("riseSeconds", &FigurePose::riseSeconds);
   Registry::Global().Add<ScalePose>("ScalePose");
 }
 

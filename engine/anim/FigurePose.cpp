@@ -1,6 +1,7 @@
-// FigurePose: walk swing, body bob and attack strike for primitive figures, read from the
-// Animator's current state (and the state fading out, so cross-fades ease instead of snapping),
-// and the skin screen's dances. Depends on: core, anim/Animator, anim/Avatar.
+// FigurePose: walk swing, body bob, attack strike, carry and knock-out for primitive figures,
+// read from the Animator's current state (and the state fading out, so cross-fades ease
+// instead of snapping), and the skin screen's dances. Depends on: core, anim/Animator,
+// anim/Avatar.
 #include "engine/anim/FigurePose.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/Avatar.h"
+#include "engine/core/World.h"
 
 namespace eng {
 
@@ -16,6 +18,16 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kMovingSpeed = 0.1f;  // the controllers' Idle/Walk threshold
+constexpr float kCarryBlendSeconds = 0.2f;
+// A figure on its back rests on its body and arms, not its middle line.
+constexpr float kLyingLift = 0.22f;
+
+// Moves `value` towards `target` at a rate that covers the whole way in `seconds`.
+float Approach(float value, float target, float seconds, float dt) {
+  if (seconds <= 0) return target;
+  float step = dt / seconds;
+  return value < target ? std::min(target, value + step) : std::max(target, value - step);
+}
 
 bool IsMoveState(const AnimatorStateInfo& state) {
   return state.IsName("Walk") || state.IsName("Run");
@@ -60,14 +72,16 @@ void FigurePose::Bind(const std::shared_ptr<const Avatar>& avatar) {
         }
     }
     Rest& rest = run->limbs[i];
-    rest = found ? Rest{Ref<Object>(found), found->transform().localPosition,
-                        found->transform().localRotation, {}}
-                 : Rest{};
-    // A limb is a primitive two units tall in its own scale (a capsule): its top end is one
-    // scaled unit above its centre.
-    const bool swingsFromTop = i == kLeftArm || i == kRightArm || i == kLeftLeg || i == kRightLeg;
-    if (found && swingsFromTop) rest.hang = {0, -found->transform().localScale.y, 0};
+    rest = Rest{};
+    if (!found) continue;
+    const Transform& t = found->transform();
+    rest = Rest{Ref<Object>(found), t.localPosition, t.localRotation,
+                t.localPosition + t.localRotation * Vec3{0, t.localScale.y, 0}};
   }
+  // The weapons hang from the right hand, so they turn about the right shoulder (the models
+  // stand at the object's origin, so the shoulder reads the same in the weapons' parent).
+  run->limbs[kWeapons].pivot = run->limbs[kRightArm].object ? run->limbs[kRightArm].pivot
+                                                            : run->limbs[kWeapons].localPosition;
   run->avatar = avatar;
   run->bound = true;
 }
@@ -124,41 +138,58 @@ void FigurePose::OnLateUpdate() {
   if (!animator->controller) return;
   AnimatorStateInfo current = animator->GetCurrentAnimatorStateInfo();
   if (current.name.empty()) return;
+  Runtime& r = *run;
+  const float dt = world().time().deltaTime();
 
-  float speed = animator->HasParameter("Speed") ? animator->GetFloat("Speed") : 0.0f;
-  Pose pose = PoseOf(current, IsMoveState(current) || speed > kMovingSpeed);
-  if (animator->IsInTransition()) {
-    // The state fading out moves by its own name only: Speed already describes the new state.
-    AnimatorStateInfo previous = animator->GetPreviousAnimatorStateInfo();
-    Pose from = PoseOf(previous, IsMoveState(previous));
-    float w = std::clamp(animator->GetTransitionWeight(), 0.0f, 1.0f);
-    auto mix = [w](float a, float b) { return a + (b - a) * w; };
-    pose = {mix(from.leftArm, pose.leftArm), mix(from.rightArm, pose.rightArm),
-            mix(from.leftLeg, pose.leftLeg), mix(from.rightLeg, pose.rightLeg), mix(from.lift, pose.lift)};
+  // A figure whose animator is off lies limp: it keeps no walk or strike.
+  const bool knockedOut = fallWhenAnimatorOff && !animator->IsEnabled();
+  r.down = Approach(r.down, knockedOut ? 1.0f : 0.0f, knockedOut ? fallSeconds : riseSeconds, dt);
+  Pose pose;
+  if (!knockedOut) {
+    float speed = animator->HasParameter("Speed") ? animator->GetFloat("Speed") : 0.0f;
+    pose = PoseOf(current, IsMoveState(current) || speed > kMovingSpeed);
+    if (animator->IsInTransition()) {
+      // The state fading out moves by its own name only: Speed already describes the new state.
+      AnimatorStateInfo previous = animator->GetPreviousAnimatorStateInfo();
+      Pose from = PoseOf(previous, IsMoveState(previous));
+      float w = std::clamp(animator->GetTransitionWeight(), 0.0f, 1.0f);
+      auto mix = [w](float a, float b) { return a + (b - a) * w; };
+      pose = {mix(from.leftArm, pose.leftArm), mix(from.rightArm, pose.rightArm),
+              mix(from.leftLeg, pose.leftLeg), mix(from.rightLeg, pose.rightLeg), mix(from.lift, pose.lift)};
+    }
+    const bool carrying = current.IsName("Carry") ||
+                          (!carryParameter.empty() && animator->HasParameter(carryParameter) &&
+                           animator->GetBool(carryParameter));
+    r.carry = Approach(r.carry, carrying ? 1.0f : 0.0f, kCarryBlendSeconds, dt);
+    // Raised forwards over the head; a strike still shows on the right arm.
+    pose.leftArm += (-carryDegrees - pose.leftArm) * r.carry;
+    if (!current.IsName("Attack")) pose.rightArm += (-carryDegrees - pose.rightArm) * r.carry;
   }
 
-  const Rest* limbs = run->limbs;
-  auto swing = [limbs](int limb, float degrees) {
-    const Rest& rest = limbs[limb];
+  // Onto its back about the feet, resting on the ground rather than through it.
+  const Quat tilt = Quat::AngleAxis(-90 * r.down, Vec3::Right());
+  const Vec3 rise = Vec3::Up() * (kLyingLift * r.down);
+  // A limb's swing about its own x axis at rest, whatever its rest rotation.
+  auto swingOf = [&](int limb, float degrees) {
+    const Quat& rest = r.limbs[limb].localRotation;
+    return rest * Quat::AngleAxis(degrees, Vec3::Right()) * rest.Inverse();
+  };
+  auto place = [&](int limb, const Quat& swing, Vec3 lift) {
+    const Rest& rest = r.limbs[limb];
     Object* o = rest.object.Get();
     if (!o) return;
-    const Quat turned = rest.localRotation * Quat::AngleAxis(degrees, Vec3::Right());
-    o->transform().localRotation = turned;
-    // Turned about the top end: the centre hangs from it along the turned limb.
-    const Vec3 top = rest.localPosition - rest.localRotation * rest.hang;
-    o->transform().localPosition = top + turned * rest.hang;
+    Vec3 position = rest.pivot + swing * (rest.localPosition - rest.pivot) + lift;
+    o->transform().localPosition = tilt * position + rise;
+    o->transform().localRotation = tilt * (swing * rest.localRotation);
   };
-  auto lift = [limbs](int limb, float height) {
-    if (Object* o = limbs[limb].object.Get())
-      o->transform().localPosition = limbs[limb].localPosition + Vec3::Up() * height;
-  };
-  swing(kLeftArm, pose.leftArm);
-  swing(kRightArm, pose.rightArm);
-  swing(kWeapons, pose.rightArm);  // held in the right hand
-  swing(kLeftLeg, pose.leftLeg);
-  swing(kRightLeg, pose.rightLeg);
-  lift(kBody, pose.lift);
-  lift(kHead, pose.lift);  // the head sits on the body
+  const Quat rightArm = swingOf(kRightArm, pose.rightArm);
+  place(kLeftArm, swingOf(kLeftArm, pose.leftArm), {});
+  place(kRightArm, rightArm, {});
+  place(kWeapons, rightArm, {});  // held in the right hand
+  place(kLeftLeg, swingOf(kLeftLeg, pose.leftLeg), {});
+  place(kRightLeg, swingOf(kRightLeg, pose.rightLeg), {});
+  place(kBody, Quat(), Vec3::Up() * pose.lift);
+  place(kHead, Quat(), Vec3::Up() * pose.lift);  // the head sits on the body
 }
 
 }  // namespace eng

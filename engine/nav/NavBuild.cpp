@@ -236,7 +236,34 @@ bool IsStatic(const Collider& c, const Scene* scene) {
   // A character's capsule moves with it: it must not cut a hole in the mesh where it stood.
   if (dynamic_cast<const CharacterController*>(&c)) return false;
   if (c.object().GetScene() != scene) return false;
-  return c.object().GetComponentInParent<Rigidbody>() == nullptr;
+  // These move (or open) at run time: baked in, they would leave a hole where they stood.
+  const Object& o = c.object();
+  return !o.GetComponentInParent<Rigidbody>() && !o.GetComponentInParent<NavMeshAgent>() &&
+         !o.GetComponentInParent<NavMeshObstacle>();
+}
+
+// Gives the spans under each carving obstacle's box their own area, after erosion so the
+// box grown by the agent radius is what closes.
+void MarkCarves(rcCompactHeightfield& chf, const std::vector<CarveBox>& carves, float agentRadius,
+                float agentClimb) {
+  for (const CarveBox& box : carves) {
+    const float reach = std::max(std::max(box.half.x, box.half.z), 0.0f) * 1.4143f + agentRadius;
+    const int x0 = std::max(0, static_cast<int>(std::floor((box.center.x - reach - chf.bmin[0]) / chf.cs)));
+    const int x1 = std::min(chf.width - 1, static_cast<int>(std::floor((box.center.x + reach - chf.bmin[0]) / chf.cs)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((box.center.z - reach - chf.bmin[2]) / chf.cs)));
+    const int z1 = std::min(chf.height - 1, static_cast<int>(std::floor((box.center.z + reach - chf.bmin[2]) / chf.cs)));
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) {
+        const rcCompactCell& cell = chf.cells[x + z * chf.width];
+        for (unsigned i = cell.index, end = cell.index + cell.count; i < end; ++i) {
+          unsigned char& area = chf.areas[i];
+          if (area == RC_NULL_AREA) continue;
+          Vec3 p{chf.bmin[0] + (static_cast<float>(x) + 0.5f) * chf.cs, chf.bmin[1] + chf.spans[i].y * chf.ch,
+                 chf.bmin[2] + (static_cast<float>(z) + 0.5f) * chf.cs};
+          if (box.Contains(p, agentRadius, agentClimb + chf.ch)) area |= kCarvedBit;
+        }
+      }
+  }
 }
 
 struct RecastFree {
@@ -442,9 +469,29 @@ void FillSolids(rcContext& ctx, rcHeightfield& hf, const std::vector<Solid>& sol
 
 }  // namespace
 
+bool CarveBox::Contains(Vec3 p, float margin, float below) const {
+  Vec3 local = rotation.Inverse() * (p - center);
+  return std::fabs(local.x) <= half.x + margin && std::fabs(local.z) <= half.z + margin && local.y <= half.y &&
+         local.y >= -half.y - below;
+}
+
+CarveBox BoxOf(const NavMeshObstacle& obstacle) {
+  const Transform& t = obstacle.transform();
+  Vec3 scale = t.LossyScale();
+  CarveBox box;
+  box.center = t.Position() + t.Rotation() * Vec3::Scale(scale, obstacle.center);
+  box.rotation = t.Rotation();
+  Vec3 size = Vec3::Scale(scale, obstacle.size);
+  box.half = {std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f, std::fabs(size.z) * 0.5f};
+  return box;
+}
+
 void GatherStaticGeometry(World& world, float maxSlope, InputMesh& out) {
   const float walkCos = std::cos(std::clamp(maxSlope, 0.0f, 90.0f) * kDeg2Rad);
   const Scene* scene = world.ActiveScene();
+  // Hidden obstacles too: their footprint must have polygons of its own when they show.
+  for (NavMeshObstacle* o : world.FindObjectsOfType<NavMeshObstacle>(true))
+    if (o->carving && o->object().GetScene() == scene) out.carves.push_back(BoxOf(*o));
   for (Collider* c : world.FindObjectsOfType<Collider>()) {
     if (!IsStatic(*c, scene)) continue;
     Sink sink(out, c->transform(), AreaOf(c->object()), walkCos);
@@ -459,8 +506,10 @@ void GatherStaticGeometry(World& world, float maxSlope, InputMesh& out) {
   }
 }
 
-dtNavMesh* BuildMesh(const InputMesh& input, const NavBuildSettings& s, int& outPolygons) {
+dtNavMesh* BuildMesh(const InputMesh& input, const NavBuildSettings& s, int& outPolygons,
+                     std::vector<int>* outCarved) {
   outPolygons = 0;
+  if (outCarved) outCarved->clear();
   if (input.TriangleCount() == 0) return nullptr;
 
   rcConfig cfg{};
@@ -515,6 +564,7 @@ dtNavMesh* BuildMesh(const InputMesh& input, const NavBuildSettings& s, int& out
     return Fail("the compact height field");
   hf.reset();
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return Fail("erosion");
+  MarkCarves(*chf, input.carves, s.agentRadius, s.agentClimb);
   // Layer partitioning needs no distance field and costs a fraction of the watershed, with
   // polygons as good on open ground.
   if (!rcBuildRegionsMonotone(&ctx, *chf, 0, cfg.minRegionArea, 400)) return Fail("regions");
@@ -532,6 +582,10 @@ dtNavMesh* BuildMesh(const InputMesh& input, const NavBuildSettings& s, int& out
 
   // Detour rejects polygons without flags, so every polygon carries its area bit.
   for (int i = 0; i < pmesh->npolys; ++i) {
+    if (pmesh->areas[i] & kCarvedBit) {
+      pmesh->areas[i] &= static_cast<unsigned char>(~kCarvedBit);
+      if (outCarved) outCarved->push_back(i);
+    }
     int area = pmesh->areas[i] >= 1 && pmesh->areas[i] <= kAreaCount ? pmesh->areas[i] - 1 : 0;
     pmesh->areas[i] = static_cast<unsigned char>(area);
     pmesh->flags[i] = static_cast<unsigned short>(1u << area);

@@ -151,6 +151,8 @@ struct NavigationSystem::Impl {
   dtNavMeshQuery* query = nullptr;
   dtCrowd* crowd = nullptr;
   std::vector<Entry> entries;
+  std::vector<nav::CarvedPoly> carved;  // polygons under carving obstacles
+  NavBuildSettings built;               // the settings of the current mesh
   unsigned short filterFlags[DT_CROWD_MAX_QUERY_FILTER_TYPE] = {0xffff};
   int filterCount = 1;
   double buildMilliseconds = 0;
@@ -178,6 +180,7 @@ struct NavigationSystem::Impl {
     crowd = nullptr;
     query = nullptr;
     mesh = nullptr;
+    carved.clear();
   }
 
   bool Nearest(Vec3 source, float maxDistance, const dtQueryFilter& filter, dtPolyRef& outRef, Vec3& outPoint,
@@ -509,8 +512,12 @@ bool NavigationSystem::Build() {
   nav::InputMesh input;
   nav::GatherStaticGeometry(s.world, settings.maxSlope, input);
   int polygons = 0;
-  s.mesh = nav::BuildMesh(input, settings, polygons);
+  std::vector<int> carvedIndices;
+  s.mesh = nav::BuildMesh(input, settings, polygons, &carvedIndices);
   if (s.mesh) {
+    s.built = settings;
+    s.carved = nav::CarvedPolys(*s.mesh, carvedIndices);
+    nav::ApplyObstacles(s.world, *s.mesh, s.carved, settings.agentRadius, settings.agentClimb);
     s.query = dtAllocNavMeshQuery();
     if (!s.query || dtStatusFailed(s.query->init(s.mesh, kQueryNodes))) {
       Log::Error("navigation: the mesh query could not be set up");
@@ -562,6 +569,11 @@ bool NavigationSystem::SamplePosition(Vec3 source, NavMeshHit& outHit, float max
 
 void NavigationSystem::SceneLoaded(Scene&) {
   Build();
+}
+
+void NavigationSystem::ObstaclesChanged() {
+  if (impl->Current())
+    nav::ApplyObstacles(impl->world, *impl->mesh, impl->carved, impl->built.agentRadius, impl->built.agentClimb);
 }
 
 void NavigationSystem::Update(float deltaTime) {

@@ -93,12 +93,19 @@ class NavMeshAgent : public Component {
   RunState<Runtime> run;
 };
 
-// Kept for scene data and its enabled flag; it neither carves the mesh nor blocks agents.
+// A box (in its object's space) that agents keep out of while it is enabled and active. With
+// `carving` it closes the mesh under it, grown by the agent radius: the mesh build gives that
+// footprint polygons of its own and leaves the obstacle's own colliders out, and enabling or
+// disabling the obstacle closes or opens them at once, without a rebuild. The footprint is
+// where the obstacle stood at the build. Without carving it is kept for scene data only.
 class NavMeshObstacle : public Component {
  public:
   Vec3 center;
   Vec3 size = Vec3::One();
   bool carving = false;
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 // Settings of the mesh build; scene data may override them on a NavMeshSettings component.
@@ -143,6 +150,8 @@ class NavigationSystem : public WorldSystem {
 
   void Update(float deltaTime) override;
   void SceneLoaded(Scene& scene) override;
+  // Closes and opens the polygons under carving obstacles as they are now.
+  void ObstaclesChanged();
 
   struct Impl;
 

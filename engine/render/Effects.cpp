@@ -6,6 +6,7 @@
 
 #include "engine/core/World.h"
 #include "engine/core/Registry.h"
+#include "engine/ui/UIRect.h"
 
 namespace eng {
 namespace {
@@ -19,6 +20,12 @@ void ParticleSystem::OnEnable() {
   if (playOnEnable) Play();
 }
 
+void ParticleSystem::OnDisable() {
+  // A hidden effect starts clean when it shows again, not from mid-flight.
+  run->particles.clear();
+  run->playing = false;
+}
+
 void ParticleSystem::Play() {
   run->playing = true;
   run->elapsed = 0;
@@ -28,6 +35,17 @@ void ParticleSystem::Play() {
 void ParticleSystem::Stop() {
   run->playing = false;
   run->emitCarry = 0;
+}
+
+bool ParticleSystem::InCanvas() const {
+  return GetComponent<UIRect>() != nullptr;
+}
+
+Color ParticleSystem::ColorAt(const Particle& p) const {
+  if (!colorOverLife) return color;
+  float t = lifetime > 0 ? std::clamp(p.age / lifetime, 0.0f, 1.0f) : 1.0f;
+  return {color.r + (endColor.r - color.r) * t, color.g + (endColor.g - color.g) * t,
+          color.b + (endColor.b - color.b) * t, color.a + (endColor.a - color.a) * t};
 }
 
 void ParticleSystem::Emit(int count) {
@@ -43,34 +61,40 @@ void ParticleSystem::Spawn() {
   float azimuth = random.Range(0.0f, 2 * kPi);
   Vec3 local{sinPolar * std::cos(azimuth), cosPolar, sinPolar * std::sin(azimuth)};
   Particle p;
-  p.position = transform().Position();
-  p.velocity = transform().Rotation() * local * startSpeed;
+  if (InCanvas()) {
+    p.velocity = local * startSpeed;  // canvas y is up the screen
+  } else {
+    p.position = transform().Position();
+    p.velocity = transform().Rotation() * local * startSpeed;
+  }
   run->particles.push_back(p);
 }
 
 void ParticleSystem::OnUpdate() {
   float dt = world().time().deltaTime();
   if (dt <= 0) return;  // a paused world keeps its particles where they are
-  for (Particle& p : run->particles) {
+  Runtime& r = *run;
+  auto& particles = r.particles;
+  for (Particle& p : particles) {
     p.age += dt;
     p.velocity.y -= gravity * dt;
     p.position += p.velocity * dt;
   }
-  run->particles.erase(std::remove_if(run->particles.begin(), run->particles.end(),
-                                      [this](const Particle& p) { return p.age >= lifetime; }),
-                       run->particles.end());
-  if (!run->playing) return;
+  particles.erase(std::remove_if(particles.begin(), particles.end(),
+                                 [this](const Particle& p) { return p.age >= lifetime; }),
+                  particles.end());
+  if (!r.playing) return;
   float emitTime = dt;
   if (!loop) {
-    emitTime = std::min(dt, std::max(0.0f, duration - run->elapsed));
-    if (run->elapsed + dt >= duration) run->playing = false;
+    emitTime = std::min(dt, std::max(0.0f, duration - r.elapsed));
+    if (r.elapsed + dt >= duration) r.playing = false;
   }
-  run->elapsed += dt;
-  run->emitCarry += std::max(rate, 0.0f) * emitTime;
+  r.elapsed += dt;
+  r.emitCarry += std::max(rate, 0.0f) * emitTime;
   // A small slack so a rate that should land on a whole count per frame does not lose one to
   // float rounding.
-  int due = static_cast<int>(run->emitCarry + 1e-4f);
-  run->emitCarry = std::max(0.0f, run->emitCarry - due);
+  int due = static_cast<int>(r.emitCarry + 1e-4f);
+  r.emitCarry = std::max(0.0f, r.emitCarry - due);
   Emit(due);
 }
 
@@ -85,6 +109,8 @@ void ParticleSystem::Register() {
       .Field("startSpeed", &ParticleSystem::startSpeed)
       .Field("startSize", &ParticleSystem::startSize)
       .Field("color", &ParticleSystem::color)
+      .Field("colorOverLife", &ParticleSystem::colorOverLife)
+      .Field("endColor", &ParticleSystem::endColor)
       .Field("gravity", &ParticleSystem::gravity)
       .Field("maxParticles", &ParticleSystem::maxParticles)
       .Op("Play", &ParticleSystem::Play)

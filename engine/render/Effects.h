@@ -1,6 +1,9 @@
 // Effects: the small visual components the renderer draws beside meshes.
 //   - ParticleSystem: points emitted from the object in an upward cone, simulated on scaled
-//     time in OnUpdate (so a paused world freezes them), drawn as camera-facing unlit quads.
+//     time in OnUpdate (so a paused world freezes them), drawn as round, soft-edged sprites
+//     whose colour runs from `color` to `endColor` over their life. In the world they face the
+//     camera; on a UI object (one with a UIRect) they live in canvas units around the rect's
+//     centre, the cone pointing up the screen, and draw with the canvas.
 //   - LineRenderer: a polyline in world space, drawn as thin unlit boxes between points.
 //   - Outline: makes the object's MeshRenderer draw a flat, slightly larger copy of its mesh
 //     behind it (front faces culled), so the object reads as highlighted.
@@ -18,7 +21,7 @@ namespace eng {
 class ParticleSystem : public Component {
  public:
   struct Particle {
-    Vec3 position, velocity;
+    Vec3 position, velocity;  // world space, or canvas units from the rect's centre on a UI object
     float age = 0;
   };
 
@@ -27,13 +30,19 @@ class ParticleSystem : public Component {
   float duration = 1;  // seconds of emission per play when not looping
   float rate = 10;     // particles per second while playing
   float lifetime = 1;  // seconds
-  float startSpeed = 2;
-  float startSize = 0.2f;  // metres across
+  float startSpeed = 2;    // metres (canvas units on a UI object) per second
+  float startSize = 0.2f;  // metres (canvas units on a UI object) across
   Color color;
-  float gravity = 0;  // metres per second squared, downwards
+  // With colorOverLife a particle's colour (alpha too) moves from `color` to `endColor` over
+  // its lifetime; without, it keeps `color`.
+  bool colorOverLife = false;
+  Color endColor{1, 1, 1, 0};
+  float gravity = 0;  // metres (canvas units) per second squared, downwards
   int maxParticles = 100;
 
   void OnEnable() override;
+  // Drops the live particles and stops.
+  void OnDisable() override;
   void OnUpdate() override;
 
   // Starts emitting from the beginning of the duration; live particles stay.
@@ -46,6 +55,10 @@ class ParticleSystem : public Component {
   bool IsPlaying() const { return run->playing; }
   int AliveCount() const { return static_cast<int>(run->particles.size()); }
   const std::vector<Particle>& Particles() const { return run->particles; }
+  // Whether the particles live in canvas units (the object has a UIRect).
+  bool InCanvas() const;
+  // A particle's colour at its age.
+  Color ColorAt(const Particle& p) const;
 
   static void Register();
 

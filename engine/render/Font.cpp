@@ -206,4 +206,75 @@ void Font::Layout(std::string_view text, float pixelSize, const CanvasRect& box,
   }
 }
 
+void Font::Wrap(std::string_view text, float pixelSize, float maxWidth, std::string& out) const {
+  out.clear();
+  if (!impl || pixelSize <= 0) {
+    out.assign(text);
+    return;
+  }
+  const Impl& f = *impl;
+  const int size = f.SizeIndex(pixelSize);
+  const float k = pixelSize / kBakedSizes[size];
+  const float unitScale = stbtt_ScaleForMappingEmToPixels(&f.info, pixelSize);
+  // Words go onto the line being built in `out`; one that makes it too wide turns the space
+  // before it into a break. Measured in place, so nothing is allocated once `out` has grown.
+  size_t lineStart = 0;
+  for (size_t i = 0;;) {
+    size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != '\n') ++j;
+    std::string_view word = text.substr(i, j - i);
+    if (out.size() > lineStart) {
+      const size_t space = out.size();
+      out += ' ';
+      out += word;
+      if (f.LineWidth(out, lineStart, size, k, unitScale) > maxWidth) {
+        out[space] = '\n';
+        lineStart = space + 1;
+      }
+    } else {
+      out += word;
+    }
+    if (j >= text.size()) break;
+    if (text[j] == '\n') {
+      out += '\n';
+      lineStart = out.size();
+    }
+    i = j + 1;
+  }
+}
+
+float Font::Fit(std::string_view text, float pixelSize, Vec2 boxSize, float minPixelSize,
+                std::string& out) const {
+  out.assign(text);
+  if (!impl || pixelSize <= 0 || text.empty()) return pixelSize;
+  // Layout rounds the pen to whole pixels, which may move a line by up to half a pixel.
+  const Vec2 room{boxSize.x - 1, boxSize.y - 1};
+  auto fits = [&](std::string_view t, float s) {
+    Vec2 m = Measure(t, s);
+    return m.x <= room.x && m.y <= room.y;
+  };
+  const Impl& f = *impl;
+  const float smallest = std::clamp(minPixelSize, 1.0f, pixelSize);
+  for (float s = pixelSize;; s = std::max(smallest, std::min(s - 1, s * 0.95f))) {
+    if (fits(text, s)) {
+      out.assign(text);
+      return s;
+    }
+    const float unitScale = stbtt_ScaleForMappingEmToPixels(&f.info, s);
+    const float twoLines = (2 * (f.ascent - f.descent) + f.lineGap) * unitScale;
+    if (twoLines <= room.y) {
+      Wrap(text, s, room.x, out);
+      if (fits(out, s)) return s;
+    }
+    if (s <= smallest) break;
+  }
+  // Nothing fits: the smallest size, wrapped where the box has room for it.
+  const float unitScale = stbtt_ScaleForMappingEmToPixels(&f.info, smallest);
+  if ((2 * (f.ascent - f.descent) + f.lineGap) * unitScale <= room.y)
+    Wrap(text, smallest, room.x, out);
+  else
+    out.assign(text);
+  return smallest;
+}
+
 }  // namespace eng

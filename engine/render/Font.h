@@ -1,5 +1,6 @@
 // Font: one TrueType face baked once into a coverage atlas at a few pixel sizes, and text
-// layout over it (lines split at '\n', UTF-8, kerning, the nine alignments of a Text).
+// layout over it (lines split at '\n', UTF-8, kerning, the nine alignments of a Text), with
+// best-fit: the size and line breaks that keep a text inside its box.
 // CPU only: the GL backend uploads AtlasPixels() once; layout runs every frame and writes
 // into a caller's reused vector, so a steady frame allocates nothing.
 // Depends on: core/Math.h, ui (CanvasRect, TextAlignment), stb_truetype (in Font.cpp).
@@ -51,6 +52,17 @@ class Font {
   // zero size places the text around a point). Characters the atlas lacks show as '?'.
   void Layout(std::string_view text, float pixelSize, const CanvasRect& box, TextAlignment alignment,
               std::vector<GlyphQuad>& out) const;
+
+  // The largest size up to `pixelSize` (and not below `minPixelSize`) at which `text` fits a
+  // box of `boxSize` pixels, with `out` set to the text as it is then laid out. As written
+  // first; where the box is taller than one line, wrapped at spaces to its width; then shrunk
+  // step by step, wrapping again at each size. A text that fits nowhere comes back at
+  // `minPixelSize`. `out` is the caller's reused buffer.
+  float Fit(std::string_view text, float pixelSize, Vec2 boxSize, float minPixelSize, std::string& out) const;
+  // `text` with its spaces turned into line breaks wherever a line would pass `maxWidth`
+  // pixels at `pixelSize`; existing breaks stay, and a word wider than the box keeps a line
+  // of its own.
+  void Wrap(std::string_view text, float pixelSize, float maxWidth, std::string& out) const;
 
  private:
   struct Impl;

@@ -12,7 +12,7 @@
 // main texture, texture offset and scale; alpha blending for transparent colours; shadow
 // modes Off, On, TwoSided (no face culling into the map) and ShadowsOnly; receiveShadows;
 // UI images with fills and tint, text from a baked atlas, depth-tested world labels;
-// particles (camera-facing quads), line pieces (thin boxes) and outlines (an enlarged unlit
+// particles (camera-facing quads with the soft disc, blended; canvas ones as UI quads), line pieces (thin boxes) and outlines (an enlarged unlit
 // copy drawn first with front faces culled), all through the same instanced batches.
 // Not implemented: combined meshes, MSAA.
 //
@@ -232,6 +232,8 @@ bool GlRenderer::Init(std::string& error) {
 
   const uint8_t white[4] = {255, 255, 255, 255};
   whiteTexture = MakeTexture(1, 1, white);
+  const std::vector<uint8_t> disc = SoftDiscPixels(64);
+  SetTexture(kParticleTexture, 64, 64, disc.data());
 
   int size = std::max(settings.shadowMapSize, 16);
   glGenTextures(1, &shadowTexture);

@@ -56,6 +56,19 @@ int TextureTable::Intern(const std::string& name) {
   return id;
 }
 
+std::vector<uint8_t> SoftDiscPixels(int size) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4, 255);
+  const float c = (size - 1) * 0.5f, r = size * 0.5f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      // Solid in the middle, smoothly to nothing at the rim.
+      float d = std::hypot(x - c, y - c) / r;
+      float t = std::clamp((1 - d) / 0.6f, 0.0f, 1.0f);
+      rgba[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(std::lround(t * t * (3 - 2 * t) * 255));
+    }
+  return rgba;
+}
+
 ShaderKind ShaderKindOf(const std::string& shaderName) {
   return shaderName.compare(0, 5, "Unlit") == 0 ? ShaderKind::Unlit : ShaderKind::Standard;
 }
@@ -86,7 +99,8 @@ void RenderQueue::Gather(World& world, int width, int height, const QueueSetting
         if (outline && (outline->IsDestroyed() || !outline->IsEnabled())) outline = nullptr;
         AddMesh(*renderer, outline);
       } else if (auto* particles = dynamic_cast<const ParticleSystem*>(c.get())) {
-        if (view.hasCamera) AddParticles(*particles);
+        // Canvas particles draw with their canvas.
+        if (view.hasCamera && !particles->InCanvas()) AddParticles(*particles);
       } else if (auto* line = dynamic_cast<const LineRenderer*>(c.get())) {
         if (view.hasCamera) AddLine(*line);
       } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
@@ -189,11 +203,11 @@ bool RenderQueue::InView(Vec3 centre, float radius) const {
 }
 
 void RenderQueue::AddDraw(PrimitiveMesh mesh, ShaderKind shader, int texture, bool outline, const Mat4& model,
-                          Color color) {
+                          Color color, bool blended) {
   DrawItem d;
   d.model = model;
   d.color = color;
-  bool transparent = color.a < 0.999f;
+  bool transparent = blended || color.a < 0.999f;
   d.key = (transparent ? kTransparentBit : 0) | (outline ? 0 : kSolidBit) |
           (static_cast<uint64_t>(shader) << 32) | (static_cast<uint64_t>(texture) << 8) |
           static_cast<uint64_t>(mesh);
@@ -228,13 +242,16 @@ void RenderQueue::AddMesh(const MeshRenderer& renderer, const Outline* outline) 
 
 void RenderQueue::AddParticles(const ParticleSystem& system) {
   float size = std::max(system.startSize, 0.0f);
-  if (size <= 0 || system.color.a <= 0) return;
+  if (size <= 0) return;
   // Every quad turns to face along the camera's view, so one rotation serves them all.
   Quat facing = Quat::LookRotation(view.cameraForward);
+  // The soft disc's edge is see-through whatever the colour, so particles always blend.
+  const int sprite = textures.Intern(kParticleTexture);
   for (const ParticleSystem::Particle& p : system.Particles()) {
-    if (!InView(p.position, size)) continue;
-    AddDraw(PrimitiveMesh::Quad, ShaderKind::Unlit, 0, false,
-            Mat4::Trs(p.position, facing, {size, size, size}), system.color);
+    Color color = system.ColorAt(p);
+    if (color.a <= 0 || !InView(p.position, size)) continue;
+    AddDraw(PrimitiveMesh::Quad, ShaderKind::Unlit, sprite, false, Mat4::Trs(p.position, facing, {size, size, size}),
+            color, true);
     ++particleCount;
   }
 }
@@ -334,6 +351,7 @@ void RenderQueue::GatherWorldText(const Text& text) {
   float pixelSize =
       text.fontSize * 0.01f * view.height / (2 * std::tan(view.fieldOfView * kDeg2Rad * 0.5f) * clip.w);
   if (pixelSize < 2) return;
+  if (text.maxScreenSize > 0) pixelSize = std::min(pixelSize, text.maxScreenSize * view.height / 1080.0f);
   Vec2 at{(nx * 0.5f + 0.5f) * view.width, (ny * 0.5f + 0.5f) * view.height};
   ++worldTextCount;
   UiElement e;
@@ -366,6 +384,22 @@ void RenderQueue::GatherUiObject(const Object& object, const CanvasRect& rect, f
       e.texture = textures.Intern(image->texture);
       ui.push_back(e);
       ++imageCount;
+    } else if (auto* particles = dynamic_cast<const ParticleSystem*>(c.get())) {
+      const float size = std::max(particles->startSize, 0.0f) * scale;
+      if (size <= 0) continue;
+      const Vec2 centre = rect.Center() * scale;
+      const int sprite = textures.Intern(kParticleTexture);
+      for (const ParticleSystem::Particle& p : particles->Particles()) {
+        UiElement e;
+        e.color = particles->ColorAt(p);
+        if (e.color.a <= 0) continue;
+        const Vec2 at = centre + Vec2{p.position.x, p.position.y} * scale;
+        e.rect = {at - Vec2{size, size} * 0.5f, at + Vec2{size, size} * 0.5f};
+        e.texture = sprite;
+        e.particle = true;
+        ui.push_back(e);
+        ++particleCount;
+      }
     } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
       if (text->worldSpace || text->GetText().empty() || text->color.a <= 0 || text->fontSize <= 0) continue;
       UiElement e;
@@ -373,6 +407,7 @@ void RenderQueue::GatherUiObject(const Object& object, const CanvasRect& rect, f
       e.rect = ScaleRect(rect, scale);
       e.color = text->color;
       e.pixelSize = text->fontSize * scale;
+      if (text->bestFit) e.fitMinPixelSize = std::max(1.0f, std::min(text->minFontSize * scale, e.pixelSize));
       ui.push_back(e);
       ++textCount;
     }
@@ -388,9 +423,14 @@ int RenderQueue::BuildUi(const Font* font, UiBatcher& out) const {
   out.Clear();
   int glyphs = 0;
   for (const UiElement& e : ui) {
-    if (e.image) {
+    if (e.particle) {
+      out.AddImage(e.rect, e.color, ImageType::Simple, FillMethod::Horizontal, 1, e.texture);
+    } else if (e.image) {
       out.AddImage(e.rect, e.color, e.image->imageType, e.image->fillMethod, e.image->FillAmount(),
                    e.texture);
+    } else if (font && e.fitMinPixelSize > 0) {
+      glyphs += out.AddFittedText(*font, e.text->GetText(), e.pixelSize, e.fitMinPixelSize, e.rect,
+                                  e.text->alignment, e.color);
     } else if (font) {
       glyphs += out.AddText(*font, e.text->GetText(), e.pixelSize, e.rect, e.text->alignment, e.color,
                             e.depth, e.depthTest);

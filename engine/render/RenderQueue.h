@@ -5,11 +5,14 @@
 //      into batches of one mesh, shader and texture (colour and texture transform travel
 //      per instance), opaque first, then transparent ones back to front; an enabled Outline
 //      beside a renderer adds a flat, enlarged copy drawn first with front faces culled;
-//   2b. particles as camera-facing unlit quads and line pieces as thin unlit boxes, batched
-//      like meshes;
+//   2b. particles as camera-facing unlit quads textured with a soft disc (kParticleTexture)
+//      and blended, and line pieces as thin unlit boxes, batched like meshes (particles on a
+//      canvas object draw with its canvas instead);
 //   3. shadow casters (shadow mode not Off) near the camera, batched by mesh;
-//   4. UI elements in draw order: world-space labels projected from their objects, then each
-//      enabled Canvas by ascending sortOrder, its tree depth first (parents under children).
+//   4. UI elements in draw order: world-space labels projected from their objects (no larger
+//      than their maxScreenSize), then each enabled Canvas by ascending sortOrder, its tree
+//      depth first (parents under children); best-fit labels are fitted to their rects when
+//      the UI geometry is built.
 // Vectors are kept between frames: a steady frame allocates nothing.
 // Depends on: core (World, Object), render (MeshRenderer, Effects, Camera, Light, Mat4, UiBatcher,
 // Font),
@@ -53,6 +56,12 @@ class TextureTable {
 };
 
 enum class ShaderKind : uint8_t { Standard, Unlit };
+
+// The sprite every particle draws with: a white disc whose alpha falls off towards its rim.
+// Backends make it themselves under this name (see SoftDiscPixels).
+constexpr const char* kParticleTexture = "engine/particle";
+// The disc's pixels, `size` square, RGBA.
+std::vector<uint8_t> SoftDiscPixels(int size);
 
 // "Unlit" and names under it ("Unlit/Color") draw flat; every other name is lit.
 ShaderKind ShaderKindOf(const std::string& shaderName);
@@ -134,11 +143,13 @@ class RenderQueue {
     Mat4 model;
   };
   struct UiElement {
-    const Image* image = nullptr;  // one of image or text
+    const Image* image = nullptr;  // one of image, text or particle
     const Text* text = nullptr;
+    bool particle = false;
     CanvasRect rect;      // pixels
     Color color;          // tinted
     float pixelSize = 0;  // text
+    float fitMinPixelSize = 0;  // canvas text with best-fit: the smallest it may shrink to
     float depth = 0;      // world labels: clip depth
     bool depthTest = false;
     int texture = 0;
@@ -148,7 +159,7 @@ class RenderQueue {
   void FitShadows(const QueueSettings& settings);
   bool InView(Vec3 centre, float radius) const;
   void AddDraw(PrimitiveMesh mesh, ShaderKind shader, int texture, bool outline, const Mat4& model,
-               Color color);
+               Color color, bool blended = false);
   void AddMesh(const MeshRenderer& renderer, const Outline* outline);
   void AddParticles(const ParticleSystem& system);
   void AddLine(const LineRenderer& line);

@@ -105,4 +105,11 @@ int UiBatcher::AddText(const Font& font, std::string_view text, float pixelSize,
   return static_cast<int>(glyphs.size());
 }
 
+int UiBatcher::AddFittedText(const Font& font, std::string_view text, float pixelSize, float minPixelSize,
+                             const CanvasRect& box, TextAlignment alignment, Color color) {
+  if (color.a <= 0 || text.empty() || !font.IsLoaded()) return 0;
+  float size = font.Fit(text, pixelSize, {box.Width(), box.Height()}, minPixelSize, fitted);
+  return AddText(font, fitted, size, box, alignment, color);
+}
+
 }  // namespace eng

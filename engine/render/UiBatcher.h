@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,9 @@ class UiBatcher {
   // Text aligned inside `box`; returns the number of glyphs added.
   int AddText(const Font& font, std::string_view text, float pixelSize, const CanvasRect& box,
               TextAlignment alignment, Color color, float depth = 0, bool depthTest = false);
+  // Text sized and wrapped to fit `box` (Font::Fit), no smaller than `minPixelSize`.
+  int AddFittedText(const Font& font, std::string_view text, float pixelSize, float minPixelSize,
+                    const CanvasRect& box, TextAlignment alignment, Color color);
 
   const std::vector<UiVertex>& Vertices() const { return vertices; }
   const std::vector<UiBatch>& Batches() const { return batches; }
@@ -63,6 +67,7 @@ class UiBatcher {
   std::vector<UiVertex> vertices;
   std::vector<UiBatch> batches;
   std::vector<GlyphQuad> glyphs;  // scratch, reused
+  std::string fitted;             // scratch, reused
 };
 
 }  // namespace eng

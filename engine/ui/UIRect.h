@@ -48,6 +48,10 @@ class UIRect : public Component {
   CanvasRect RectInCanvas() const;
   // The same with the canvas's root rect given, e.g. Canvas::RootRect(screenSize).
   CanvasRect RectInCanvas(const CanvasRect& canvasRoot) const;
+
+  // Shows or hides the element's object: the operation scene data binds to a button that
+  // opens or closes a panel ("SetActive" with true or false).
+  void SetObjectActive(bool active) { object().SetActive(active); }
 };
 
 }  // namespace eng

@@ -16,13 +16,17 @@ void RegisterUiComponents() {
         .Field("anchorMax", &UIRect::anchorMax)
         .Field("pivot", &UIRect::pivot)
         .Field("anchoredPosition", &UIRect::anchoredPosition)
-        .Field("sizeDelta", &UIRect::sizeDelta);
+        .Field("sizeDelta", &UIRect::sizeDelta)
+        .Op("SetActive", &UIRect::SetObjectActive);
     r.Add<Text>("Text")
         .Field("text", &Text::text)
         .Field("color", &Text::color)
         .Field("fontSize", &Text::fontSize)
         .Field("alignment", &Text::alignment)
         .Field("worldSpace", &Text::worldSpace)
+        .Field("bestFit", &Text::bestFit)
+        .Field("minFontSize", &Text::minFontSize)
+        .Field("maxScreenSize", &Text::maxScreenSize)
         .Op("SetText", &Text::SetText);
     r.Add<Image>("Image")
         .Field("color", &Image::color)

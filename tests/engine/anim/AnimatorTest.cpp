@@ -623,8 +623,12 @@ TEST_F(ShippedAnim, PlayerRunsJumpsLandsAndAttacks) {
   a->SetBool("Grounded", true);
   Run(a, 0.1f);
   EXPECT_EQ(State(a), "Land");
+  // The landing sound's event waits for the cross-fade into the state to end, so its clip
+  // has the weight the sound asks for.
+  EXPECT_EQ(probe->Count("OnLand"), 0u);
+  Run(a, 0.1f);
   EXPECT_EQ(probe->Count("OnLand"), 1u);
-  Run(a, 0.4f);
+  Run(a, 0.3f);
   EXPECT_EQ(State(a), "Idle");
 
   probe->calls.clear();

@@ -1,6 +1,7 @@
-// Tests for FigurePose: a small figure driven by the shipped Worker and Player controllers
-// walks (arms swing opposite, body bobs), returns to rest when it stops, strikes with the right
-// arm and its weapons on Attack, and stands still without an animator or controller.
+// Tests for FigurePose: a small figure driven by the shipped Worker, Player and Stealer
+// controllers walks (arms swing opposite, body bobs), returns to rest when it stops, strikes
+// with the right arm and its weapons on Attack, holds its arms up while carrying, lies down
+// while its animator is off, and stands still without an animator or controller.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -134,6 +135,55 @@ TEST_F(FigurePoseTest, PlayerAttackSwingsTheRightArmAndWeaponsDown) {
   EXPECT_EQ(Anim()->GetCurrentAnimatorStateInfo().name, "Idle");
   EXPECT_TRUE(AtRest("RightArm"));
   EXPECT_TRUE(AtRest("Weapons"));
+}
+
+TEST_F(FigurePoseTest, CarryingRaisesBothArmsAboveTheShoulders) {
+  Load(FigureScene(R"({"type": "Animator", "controller": "Stealer"}, )"));
+  const float shoulder = 0.85f + 1.0f;  // arm centre + half its length (unit scale)
+  Anim()->SetBool("isPicked", true);
+  world->StepSeconds(0.5f, test::kFrame);
+  for (const char* arm : {"LeftArm", "RightArm"}) {
+    SCOPED_TRACE(arm);
+    EXPECT_GT(Find(arm)->transform().localPosition.y, shoulder + 0.8f) << "the arm hangs from its shoulder";
+    EXPECT_GT(std::fabs(SwingOf(arm)), 150);
+  }
+  EXPECT_NEAR(Find("Head")->transform().localPosition.y, 1.5f, 1e-4f);  // the load sits on the head
+  Anim()->SetBool("isPicked", false);
+  world->StepSeconds(0.5f, test::kFrame);
+  EXPECT_TRUE(AtRest("LeftArm"));
+  EXPECT_TRUE(AtRest("RightArm"));
+}
+
+TEST_F(FigurePoseTest, AFigureWhoseAnimatorIsOffLiesDownAndStandsUpWhenItIsBack) {
+  Load(FigureScene(R"({"type": "Animator", "controller": "Stealer"}, )"));
+  Anim()->SetEnabled(false);
+  world->StepSeconds(0.1f, test::kFrame);
+  EXPECT_GT(Find("Head")->transform().localPosition.y, 0.6f) << "it falls over a moment, not at once";
+  world->StepSeconds(0.4f, test::kFrame);
+  // On its back: the head lies behind the feet at the height of a lying body.
+  eng::Vec3 head = Find("Head")->transform().localPosition;
+  EXPECT_LT(head.y, 0.4f);
+  EXPECT_LT(head.z, -1.2f);
+  EXPECT_GT(Find("Body")->transform().localPosition.y, 0.1f) << "resting on the ground, not through it";
+
+  world->time().timeScale = 0;  // a paused game holds it down
+  Anim()->SetEnabled(true);
+  world->StepSeconds(0.5f, test::kFrame);
+  EXPECT_LT(Find("Head")->transform().localPosition.y, 0.4f);
+  world->time().timeScale = 1;
+  world->StepSeconds(0.5f, test::kFrame);
+  EXPECT_TRUE(AtRest("Body"));
+  EXPECT_TRUE(AtRest("LeftArm"));
+
+  // A pooled walker's animator is off while it is hidden: it must not get up at the start.
+  world = test::MakeWorld(dir.Path());
+  Load(R"({"objects": [{"name": "Figure", "components": [{"type": "Animator", "controller": "Worker"},
+    {"type": "FigurePose", "fallWhenAnimatorOff": false}], "children": [
+      {"name": "Body", "position": [0, 0.65, 0]}, {"name": "Head", "position": [0, 1.5, 0]},
+      {"name": "LeftArm", "position": [-0.38, 0.85, 0]}, {"name": "RightArm", "position": [0.38, 0.85, 0]}]}]})");
+  Anim()->SetEnabled(false);
+  world->StepSeconds(0.5f, test::kFrame);
+  EXPECT_TRUE(AtRest("Body"));
 }
 
 TEST_F(FigurePoseTest, WithoutAnimatorOrControllerLimbsAreLeftAlone) {

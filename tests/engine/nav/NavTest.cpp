@@ -226,6 +226,9 @@ TEST_F(Nav, OnlyEnabledSolidStaticCollidersOfTheSceneShapeTheMesh) {
        },
        false},
       {"persistent", [](eng::BoxCollider& b) { b.world().DontDestroyOnLoad(&b.object()); }, false},
+      // An enemy's solid capsule walks with its agent; a gate opens at run time.
+      {"an agent's own collider", [](eng::BoxCollider& b) { b.AddComponent<NavMeshAgent>(); }, false},
+      {"an obstacle's own collider", [](eng::BoxCollider& b) { b.AddComponent<eng::NavMeshObstacle>(); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -538,6 +541,58 @@ TEST_F(Nav, AnAgentGivenItsDestinationEveryFrameStillStopsAtItsStoppingDistance)
   }
   EXPECT_GE(closest, 1.8f - 0.3f) << "overshot its stopping distance";
   EXPECT_LE(Flat(a->transform().Position(), target), 1.8f + 0.1f);
+}
+
+// A gate in a doorway: a carving obstacle closes the gap while it is shown and opens it when
+// it is hidden, at once and with the same mesh, whether it started shown or hidden.
+TEST_F(Nav, ACarvingObstacleClosesItsDoorwayWhileShownWithoutARebuild) {
+  for (bool shownAtLoad : {true, false}) {
+    SCOPED_TRACE(shownAtLoad ? "shown at load" : "hidden at load");
+    eng::SceneAccess::UnloadSceneObjects(world);
+    Ground(30);
+    // A wall across the ground with a 2 m doorway at x = 0.
+    Box({-7.5f, 1, 0}, {13, 2, 0.3f});
+    Box({7.5f, 1, 0}, {13, 2, 0.3f});
+    eng::Object* gate = Object("Gate", {0, 0, 0});
+    auto* bars = gate->AddComponent<eng::BoxCollider>();
+    bars->center = {0, 1, 0};
+    bars->size = {2, 2, 0.3f};
+    auto* obstacle = gate->AddComponent<eng::NavMeshObstacle>();
+    obstacle->carving = true;
+    obstacle->center = {0, 1, 0};
+    obstacle->size = {2, 2, 0.3f};
+    gate->SetActive(shownAtLoad);
+    ASSERT_TRUE(Navigation().Build());
+    const double builtIn = Navigation().LastBuildMilliseconds();
+
+    NavMeshAgent* a = Agent({0, 0, -6});
+    ASSERT_TRUE(a->IsOnNavMesh());
+    auto goThrough = [&] {
+      a->Warp({0, 0, -6});
+      EXPECT_TRUE(a->SetDestination({0, 0, 6}));
+      world.Step(test::kFrame);
+      return a->PathStatus();
+    };
+    gate->SetActive(true);
+    EXPECT_EQ(goThrough(), eng::NavMeshPathStatus::PathPartial) << "through the shut gate";
+    EXPECT_FALSE(Sample({0, 0, 0}, 0.2f));
+    StepUntil([&] { return Arrived(*a); }, 6);
+    EXPECT_LT(a->transform().Position().z, -0.3f) << "walked through the gate";
+
+    gate->SetActive(false);
+    EXPECT_TRUE(Sample({0, 0, 0}, 0.2f));
+    EXPECT_EQ(goThrough(), eng::NavMeshPathStatus::PathComplete);
+    ASSERT_GT(StepUntil([&] { return Arrived(*a); }, 8), 0);
+    EXPECT_GT(a->transform().Position().z, 5);
+    EXPECT_EQ(Navigation().LastBuildMilliseconds(), builtIn) << "no rebuild";
+
+    // The component's own switch closes it as well.
+    gate->SetActive(true);
+    obstacle->SetEnabled(false);
+    EXPECT_TRUE(Sample({0, 0, 0}, 0.2f));
+    obstacle->SetEnabled(true);
+    EXPECT_FALSE(Sample({0, 0, 0}, 0.2f));
+  }
 }
 
 TEST_F(Nav, AnUnreachableDestinationGivesAPartialPathToTheNearestReachablePoint) {

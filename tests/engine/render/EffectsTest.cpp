@@ -9,6 +9,7 @@
 #include "engine/render/Effects.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/NullRenderer.h"
+#include "engine/render/RenderQueue.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -179,6 +180,91 @@ TEST_F(EffectsTest, AnOutlineDrawsOnlyWhenEnabled) {
   // No renderer drawn, no outline.
   world->FindByPath("/Crate")->GetComponent<eng::MeshRenderer>()->SetEnabled(false);
   EXPECT_EQ(Frame().outlines, 0);
+}
+
+// Blood on a hit and the HUD's coin burst: soft round sprites whose colour and alpha run to
+// the end colour over their life, in the world and on a canvas.
+constexpr const char* kSpritesScene = R"({"objects": [
+  {"name": "Camera", "tag": "MainCamera", "position": [0, 1, -10], "components": [{"type": "Camera"}]},
+  {"name": "Blood", "components": [{"type": "ParticleSystem", "rate": 20, "lifetime": 1, "startSize": 0.3,
+    "color": "#ff0000", "colorOverLife": true, "endColor": "#00008000"}]},
+  {"name": "Hud", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Coins", "components": [{"type": "UIRect", "anchorMin": [1, 1], "anchorMax": [1, 1],
+      "anchoredPosition": [-200, -100], "sizeDelta": [100, 100]},
+      {"type": "ParticleSystem", "rate": 30, "lifetime": 1, "startSpeed": 400, "startSize": 40,
+       "color": "#ffd34a"}]}]}
+]})";
+
+TEST(ParticleSprites, ColourRunsOverLifeAndSpritesBlendWithTheSoftDisc) {
+  test::TempDir dir;
+  auto world = test::MakeWorld(dir.Path(), 5);
+  ASSERT_TRUE(test::LoadSceneText(*world, kSpritesScene));
+  world->StepSeconds(0.6f, test::kFrame);
+  const ParticleSystem& blood = *world->FindByPath("/Blood")->GetComponent<ParticleSystem>();
+  ASSERT_GT(blood.AliveCount(), 5);
+  for (const ParticleSystem::Particle& p : blood.Particles()) {
+    eng::Color c = blood.ColorAt(p);
+    EXPECT_NEAR(c.r, 1 - p.age, 1e-4f);
+    EXPECT_NEAR(c.b, 0.502f * p.age, 1e-2f);
+    EXPECT_NEAR(c.a, 1 - p.age, 1e-4f);
+  }
+  // Without colour over life a particle keeps its colour.
+  const ParticleSystem& coins = *world->FindByPath("/Hud/Coins")->GetComponent<ParticleSystem>();
+  ASSERT_GT(coins.AliveCount(), 5);
+  EXPECT_EQ(coins.ColorAt(coins.Particles().back()), coins.color);
+
+  eng::RenderQueue queue;
+  queue.Gather(*world, 1920, 1080, {});
+  // World particles are one blended batch textured with the soft disc, whatever their alpha.
+  int spriteId = queue.Textures().Intern(eng::kParticleTexture);
+  int worldSprites = 0;
+  for (const eng::MeshBatch& b : queue.Batches())
+    if (b.mesh == eng::PrimitiveMesh::Quad) {
+      EXPECT_EQ(b.texture, spriteId);
+      EXPECT_TRUE(b.transparent);
+      worldSprites += static_cast<int>(b.instanceCount);
+    }
+  EXPECT_EQ(worldSprites, blood.AliveCount());
+  EXPECT_EQ(queue.ParticleCount(), blood.AliveCount() + coins.AliveCount());
+  // The disc is opaque in the middle and clear at the rim.
+  std::vector<uint8_t> disc = eng::SoftDiscPixels(32);
+  EXPECT_EQ(disc[(16 * 32 + 16) * 4 + 3], 255);
+  EXPECT_LT(disc[(16 * 32 + 0) * 4 + 3], 8);
+  EXPECT_EQ(disc[3], 0);
+}
+
+TEST(ParticleSprites, CanvasParticlesFlyUpTheScreenFromTheirRectAndClearWhenHidden) {
+  test::TempDir dir;
+  auto world = test::MakeWorld(dir.Path(), 5);
+  ASSERT_TRUE(test::LoadSceneText(*world, kSpritesScene));
+  eng::Object* coins = world->FindByPath("/Hud/Coins");
+  ParticleSystem& system = *coins->GetComponent<ParticleSystem>();
+  ASSERT_TRUE(system.InCanvas());
+  world->StepSeconds(0.5f, test::kFrame);
+  ASSERT_GT(system.AliveCount(), 5);
+  for (const ParticleSystem::Particle& p : system.Particles()) {
+    // Canvas units from the rect's centre, up the screen inside the cone.
+    EXPECT_NEAR(p.velocity.Length(), 400, 1);
+    if (p.age > 0) {
+      EXPECT_GT(p.position.y, 0);
+    }
+  }
+  // Drawn as UI quads round the rect's centre: 1920 x 1080, so canvas units are pixels.
+  eng::RenderQueue queue;
+  queue.Gather(*world, 1920, 1080, {});
+  eng::UiBatcher ui;
+  queue.BuildUi(nullptr, ui);
+  ASSERT_EQ(ui.Vertices().size(), 6u * system.AliveCount());
+  for (const eng::UiVertex& v : ui.Vertices()) {
+    EXPECT_NEAR(v.x, 1920 - 200, 260);
+    EXPECT_GT(v.y, 1080 - 100 - 30);
+  }
+
+  coins->SetActive(false);
+  EXPECT_EQ(system.AliveCount(), 0);
+  coins->SetActive(true);  // shows again with a fresh burst
+  world->StepSeconds(0.1f, test::kFrame);
+  EXPECT_NEAR(system.AliveCount(), 3, 1);
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Font.h"
+#include "engine/render/RenderQueue.h"
 #include "engine/render/UiBatcher.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
 using eng::CanvasRect;
+using eng::Vec2;
 using eng::Vec3;
 
 TEST(CameraProjection, LooksAlongItsForwardWithYUp) {
@@ -182,6 +184,90 @@ TEST_F(TextLayout, LinesSizesAndUnknownCharacters) {
   ASSERT_EQ(glyphs.size(), 2u);
   EXPECT_NE(glyphs[0].u0, questionU);
   EXPECT_NE(glyphs[1].u0, questionU);
+}
+
+// Best-fit: the size and breaks Fit picks keep the laid-out glyphs inside the box.
+TEST_F(TextLayout, FitShrinksAndWrapsUntilTheTextIsInsideItsBox) {
+  struct Case {
+    const char* text;
+    float size;
+    float width;
+    float height;
+    bool sameSize;  // fits as written at its own size
+    int lines;      // lines it is laid out on
+  };
+  const Case cases[] = {
+      {.text = "BUY  $10", .size = 44, .width = 300, .height = 100, .sameSize = true, .lines = 1},
+      // Taller than a line: wrapped at full size before anything shrinks.
+      {.text = "Buy workers on the road, they earn coins in your base!",
+       .size = 46,
+       .width = 700,
+       .height = 150,
+       .sameSize = true,
+       .lines = 2},
+      // One line high: shrunk, never wrapped.
+      {.text = "WATCH AD: HAMMER", .size = 44, .width = 300, .height = 60, .sameSize = false, .lines = 1},
+      // A word wider than the box keeps its own line and shrinks.
+      {.text = "Supercalifragilistic hi", .size = 44, .width = 200, .height = 200, .sameSize = false, .lines = 2},
+      // Breaks written in the text stay.
+      {.text = "A\nB", .size = 40, .width = 300, .height = 200, .sameSize = true, .lines = 2},
+  };
+  std::string fitted;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const CanvasRect box{{100, 100}, {100 + c.width, 100 + c.height}};
+    float size = font.Fit(c.text, c.size, {c.width, c.height}, 8, fitted);
+    EXPECT_EQ(size == c.size, c.sameSize) << size;
+    EXPECT_EQ(1 + std::count(fitted.begin(), fitted.end(), '\n'), c.lines) << fitted;
+    Bounds b = Lay(fitted.c_str(), size, box, eng::TextAlignment::MiddleCenter);
+    EXPECT_GE(b.x0, box.min.x);
+    EXPECT_LE(b.x1, box.max.x);
+    EXPECT_GE(b.y0, box.min.y);
+    EXPECT_LE(b.y1, box.max.y);
+    // The largest that fits: a little larger, neither the text as written nor wrapped fits.
+    if (!c.sameSize) {
+      const float larger = size * 1.08f;
+      auto fits = [&](const std::string& t) {
+        Vec2 m = font.Measure(t, larger);
+        return m.x <= c.width - 1 && m.y <= c.height - 1;
+      };
+      std::string wrapped;
+      font.Wrap(c.text, larger, c.width - 1, wrapped);
+      EXPECT_FALSE(fits(c.text));
+      EXPECT_FALSE(fits(wrapped));
+    }
+  }
+  // Nothing fits: it comes back at the smallest size allowed.
+  EXPECT_FLOAT_EQ(font.Fit("far too long for this", 40, {30, 20}, 12, fitted), 12);
+}
+
+// A label above a house grows as the camera nears it, up to its maximum on-screen size.
+TEST_F(TextLayout, AWorldLabelGrowsWithNearnessUpToItsMaximumSize) {
+  test::TempDir dir;
+  auto world = test::MakeWorld(dir.Path());
+  ASSERT_TRUE(test::LoadSceneText(*world, R"({"objects": [
+    {"name": "Camera", "tag": "MainCamera", "components": [{"type": "Camera", "fieldOfView": 60}]},
+    {"name": "Sign", "position": [0, 0, 40], "components": [{"type": "Text", "text": "H", "worldSpace": true,
+      "fontSize": 60, "maxScreenSize": 48}]}]})"));
+  eng::RenderQueue queue;
+  eng::UiBatcher ui;
+  auto heightAt = [&](float distance) {
+    world->FindByPath("/Sign")->transform().SetPosition({0, 0, distance});
+    queue.Gather(*world, 1280, 720, {});
+    queue.BuildUi(&font, ui);
+    float lo = 1e9f, hi = -1e9f;
+    for (const eng::UiVertex& v : ui.Vertices()) {
+      lo = std::min(lo, v.y);
+      hi = std::max(hi, v.y);
+    }
+    return hi - lo;
+  };
+  const float far = heightAt(40), near = heightAt(8), close = heightAt(2), touching = heightAt(0.5f);
+  // 0.6 m at 40 m is about 9 px on a 720-high screen; the cap is 48 of 1080, 32 px.
+  EXPECT_NEAR(far, 0.73f * 9.35f, 2);
+  EXPECT_NEAR(near, 0.73f * 32, 2);
+  EXPECT_FLOAT_EQ(close, near);
+  EXPECT_FLOAT_EQ(touching, near);
 }
 
 TEST(FontLoad, MissingOrBrokenFileFailsWithAReason) {

@@ -492,8 +492,19 @@ TEST_F(UiTest, UiFieldsAndOperationsAreReachableFromSceneData) {
       {"target": "/Bar", "component": "Image", "op": "SetFillAmount", "arg": 0.75},
       {"target": "/Inner", "component": "Button", "op": "Click"},
       {"target": "/Sell", "component": "Button", "op": "SetInteractable", "arg": false}]}]},
-    {"name": "Target", "components": [{"type": "Recorder"}]}
+    {"name": "Target", "components": [{"type": "Recorder"}]},
+    {"name": "Shop", "components": [{"type": "UIRect"}], "children": [
+      {"name": "Close", "components": [{"type": "Button", "onClick": [
+        {"target": "/Shop", "component": "UIRect", "op": "SetActive", "arg": false}]}]}]},
+    {"name": "Open", "components": [{"type": "Button", "onClick": [
+      {"target": "/Shop", "component": "UIRect", "op": "SetActive", "arg": true}]}]}
   ])");
+  // A panel's close control and its opener, bound in scene data alone.
+  EXPECT_TRUE(Find<Button>("/Shop/Close")->Click());
+  EXPECT_FALSE(world.FindByPath("/Shop")->ActiveSelf());
+  EXPECT_TRUE(Find<Button>("/Open")->Click());
+  EXPECT_TRUE(world.FindByPath("/Shop")->ActiveSelf());
+
   eng::Text* price = Find<eng::Text>("/Price");
   ASSERT_TRUE(price);
   EXPECT_EQ(price->GetText(), "$ 10");

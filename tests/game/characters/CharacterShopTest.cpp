@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/assets/Assets.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
@@ -78,6 +79,15 @@ class CharacterShop : public test::PlayProbe {
     return buy;
   }
   eng::Transform* CarryPoint() { return Find("/Player")->GetComponent<AttackSimpleAddon>()->HeadPoint(); }
+  // A placed worker taken onto the current carry point (claiming a slot of its own); null if
+  // it was not taken.
+  CoinGenerator* CarryAWorker() {
+    BaseSlot* slot = world->CreateObject("Slot")->AddComponent<BaseSlot>();
+    auto worker = eng::Assets::Of(*world).Load<eng::Template>("PlacedWorker");
+    if (!worker) return nullptr;
+    auto* carried = worker->Instantiate({6, 0, 6}, eng::Quat())->GetComponent<CoinGenerator>();
+    return carried && carried->Steal(CarryPoint(), slot) ? carried : nullptr;
+  }
   int Stored(const std::string& key) { return eng::Prefs(dir->Path()).GetInt(key, -1); }
   int Balance() { return CoinManager::Instance->Coins(); }
   void SetBalance(int coins) { ASSERT_TRUE(CoinManager::Instance->TrySpendCoins(Balance() - coins)); }
@@ -232,12 +242,8 @@ TEST_F(CharacterShop, AStoredCountOutsideItsRangeIsRefusedWithOneWarning) {
 
 TEST_F(CharacterShop, KeysSwitchEvenToLockedCharactersAndTheCarriedWorkerComesAlong) {
   // A worker taken back rides on the current carry point.
-  eng::Object* slotObject = world->CreateObject("Slot");
-  BaseSlot* slot = slotObject->AddComponent<BaseSlot>();
-  auto worker = eng::Assets::Of(*world).Load<eng::Template>("PlacedWorker");
-  ASSERT_TRUE(worker);
-  auto* carried = worker->Instantiate({6, 0, 6}, eng::Quat())->GetComponent<CoinGenerator>();
-  ASSERT_TRUE(carried->Steal(CarryPoint(), slot));
+  CoinGenerator* carried = CarryAWorker();
+  ASSERT_TRUE(carried);
   world->Step(test::kFrame);
 
   struct Case {
@@ -262,6 +268,64 @@ TEST_F(CharacterShop, KeysSwitchEvenToLockedCharactersAndTheCarriedWorkerComesAl
   // Only the three keys switch.
   PressKey(eng::Key::Digit4);
   EXPECT_EQ(Current(), 2);
+}
+
+// The lowest and highest world height of the shown meshes under `o` (its own included), from
+// the corners of each primitive's box: exact for limbs at rest, a little wide for turned ones.
+struct Span {
+  float lo = 1e9f, hi = -1e9f;
+};
+Span HeightSpan(const eng::Object& o) {
+  Span s;
+  for (eng::MeshRenderer* r : o.GetComponentsInChildren<eng::MeshRenderer>()) {
+    // Box and Sphere fill -0.5..0.5; Capsule and Cylinder run -1..1 up their axis.
+    const bool tall = r->mesh == eng::PrimitiveMesh::Capsule || r->mesh == eng::PrimitiveMesh::Cylinder;
+    const float h = tall ? 1.0f : 0.5f;
+    for (float x : {-0.5f, 0.5f})
+      for (float y : {-h, h})
+        for (float z : {-0.5f, 0.5f}) {
+          const float at = r->transform().TransformPoint({x, y, z}).y;
+          s.lo = std::min(s.lo, at);
+          s.hi = std::max(s.hi, at);
+        }
+  }
+  return s;
+}
+
+// Every character of the shipped template stands with its feet on the ground (where its shadow
+// falls), carries a worker standing on its head, and holds both arms up while it carries.
+TEST_F(CharacterShop, EveryCharacterStandsOnTheGroundAndCarriesAWorkerOnItsHead) {
+  const eng::Key keys[] = {eng::Key::Digit1, eng::Key::Digit2, eng::Key::Digit3};
+  auto headTop = [&](int i) { return HeightSpan(*Find(std::string("/Player/") + kModels[i] + "/Head")).hi; };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kModels[i]);
+    PressKey(keys[i]);
+    ASSERT_EQ(Current(), i);
+    world->StepFrames(30, test::kFrame);
+    // The ground plane is at 0.
+    EXPECT_NEAR(HeightSpan(*Find(std::string("/Player/") + kModels[i])).lo, 0, 0.04f) << "the feet touch the ground";
+    const float point = CarryPoint()->Position().y;
+    EXPECT_GT(point, headTop(i) - 0.02f);
+    EXPECT_LT(point, headTop(i) + 0.15f) << "the carry point sits on the head";
+  }
+
+  // Carrying as a bought worker is: on the carry point, the player's "isPicked" set; the worker
+  // rides along when the character changes.
+  CoinGenerator* carried = CarryAWorker();
+  ASSERT_TRUE(carried);
+  Find("/Player")->GetComponent<eng::Animator>()->SetBool("isPicked", true);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kModels[i]);
+    PressKey(keys[i]);
+    world->StepFrames(30, test::kFrame);
+    const float load = HeightSpan(carried->object()).lo;
+    EXPECT_GT(load, headTop(i) - 0.05f) << "the worker does not sink into the head";
+    EXPECT_LT(load, headTop(i) + 0.15f) << "the worker does not float above the head";
+    for (const char* arm : {"/LeftArm", "/RightArm"}) {
+      const eng::Transform& t = Find(std::string("/Player/") + kModels[i] + arm)->transform();
+      EXPECT_GT(t.TransformPoint({0, -1, 0}).y, t.TransformPoint({0, 1, 0}).y + 0.2f) << arm << ": the hand is up";
+    }
+  }
 }
 
 TEST_F(CharacterShop, TheAnimatorPosesTheCurrentModelOnly) {

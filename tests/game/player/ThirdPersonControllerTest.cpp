@@ -227,6 +227,20 @@ TEST_F(PlayerController, FootstepAndLandNeedAClipWeightAboveHalf) {
   EXPECT_TRUE(eng::AudioSystem::Of(*world).TakeStartedSounds().empty());
 }
 
+// The shipped controller's landing state plays its event once the cross-fade into it has
+// given its clip the weight the sound asks for.
+TEST_F(PlayerController, AJumpLandsWithTheLandingSound) {
+  Load();
+  Step(40);  // past the jump timer
+  eng::AudioSystem::Of(*world).TakeStartedSounds();
+  In().SetButton("Jump", true);
+  Step(2);
+  In().SetButton("Jump", false);
+  Step(90);
+  auto sounds = eng::AudioSystem::Of(*world).TakeStartedSounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), std::string("land")), 1);
+}
+
 // Jump speed √(1.2 × 2 × 15) = 6, less that frame's gravity step; a held button jumps again on
 // the first grounded frame after 0.5 s of grounded time.
 TEST_F(PlayerController, HeldJumpJumpsAfterEachJumpTimeout) {
@@ -366,9 +380,12 @@ TEST_F(PlayerController, CameraTargetPitchClampsAndYawWrap) {
     int frames;
     float yaw, pitch;  // targetYaw and targetPitch afterwards
   };
+  // The template's clamps stand for the shipped values; the camera root also takes the
+  // template's CameraAngleOverride on top of the pitch.
+  constexpr float kTop = 1000, kBottom = -1000;
   const Case cases[] = {
-      {.name = "looking down stops at 70", .lookX = 0, .lookY = -10, .frames = 10, .yaw = 0, .pitch = 70},
-      {.name = "looking up stops at -30", .lookX = 0, .lookY = 10, .frames = 10, .yaw = 0, .pitch = -30},
+      {.name = "looking down stops at TopClamp", .lookX = 0, .lookY = -10, .frames = 30, .yaw = 0, .pitch = kTop},
+      {.name = "looking up stops at BottomClamp", .lookX = 0, .lookY = 10, .frames = 30, .yaw = 0, .pitch = kBottom},
       {.name = "below the 0.01 threshold: no turn",
        .lookX = 0.07f,
        .lookY = 0.07f,
@@ -400,11 +417,12 @@ TEST_F(PlayerController, CameraTargetPitchClampsAndYawWrap) {
     Load();
     Look(c.lookX, c.lookY);
     Step(c.frames);
+    const float pitch = c.pitch == kTop ? controller->TopClamp : c.pitch == kBottom ? controller->BottomClamp : c.pitch;
     EXPECT_NEAR(controller->run->targetYaw, c.yaw, 1e-3f);
-    EXPECT_NEAR(controller->run->targetPitch, c.pitch, 1e-3f);
+    EXPECT_NEAR(controller->run->targetPitch, pitch, 1e-3f);
     // The target's rotation is the two angles (a positive pitch tips its forward down).
     eng::Vec3 f = CameraRoot()->transform().Forward();
-    EXPECT_NEAR(f.y, -std::sin(c.pitch * eng::kDeg2Rad), 1e-4f);
+    EXPECT_NEAR(f.y, -std::sin((pitch + controller->CameraAngleOverride) * eng::kDeg2Rad), 1e-4f);
     EXPECT_NEAR(std::atan2(f.x, f.z),
                 std::atan2(std::sin(c.yaw * eng::kDeg2Rad), std::cos(c.yaw * eng::kDeg2Rad)), 1e-3f);
   }

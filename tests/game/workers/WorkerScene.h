@@ -17,6 +17,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
 #include "engine/nav/Navigation.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/base/BaseSlot.h"
 #include "game/base/BaseSlotManager.h"
@@ -41,6 +42,11 @@ struct SceneOptions {
   int slots = 2;
   int coins = 1000;
   bool notifier = true;
+  // The walkers' trigger radius. The shipped template's is wide, so a player on the road keeps
+  // the buy button up for over a second, and the shipped road spaces its walkers to match
+  // (tested on PlayGround); this short road keeps its walkers 4.5 m apart, so its tests give
+  // them a body-sized trigger.
+  float walkerReach = 0.45f;
   // Extra objects appended to the scene as they are (a stray worker, ...).
   std::vector<nlohmann::json> extra;
 };
@@ -123,6 +129,8 @@ class WorkerSceneTest : public ::testing::Test {
     world = test::MakeWorld(dir->Path());
     ASSERT_TRUE(test::LoadSceneText(*world, SceneJson(options), "PlayGround"));
     Step();  // first frame: the pool fills and the first worker walks
+    for (eng::Object* w : Walkers())
+      if (auto* trigger = w->GetComponent<eng::CapsuleCollider>()) trigger->radius = options.walkerReach;
   }
 
   void Step(int frames = 1) {
