@@ -281,8 +281,8 @@ struct NavigationSystem::Impl final : nav::CrowdClient {
   }
 
   void Register(NavMeshAgent& a) {
-    a.impl->entry = static_cast<int>(entries.size());
-    entries.push_back({Ref<NavMeshAgent>(&a), a.impl});
+    a.run->impl->entry = static_cast<int>(entries.size());
+    entries.push_back({Ref<NavMeshAgent>(&a), a.run->impl});
   }
 
   void Unregister(NavMeshAgent::Impl& st) {
@@ -683,70 +683,54 @@ NavMeshAgent::Impl* Live(NavMeshAgent::Impl* st) {
 }
 }  // namespace
 
-NavMeshAgent::NavMeshAgent(const NavMeshAgent& o)
-    : Component(o),
-      speed(o.speed),
-      angularSpeed(o.angularSpeed),
-      acceleration(o.acceleration),
-      stoppingDistance(o.stoppingDistance),
-      radius(o.radius),
-      height(o.height),
-      baseOffset(o.baseOffset),
-      autoBraking(o.autoBraking),
-      updatePosition(o.updatePosition),
-      updateRotation(o.updateRotation),
-      updateUpAxis(o.updateUpAxis),
-      areaMask(o.areaMask),
-      avoidancePriority(o.avoidancePriority),
-      obstacleAvoidanceType(o.obstacleAvoidanceType) {}
-
 NavMeshAgent::~NavMeshAgent() {
-  if (impl && impl->nav && impl->entry >= 0) impl->nav->Unregister(*impl);
-  delete impl;
+  if (run->impl && run->impl->nav && run->impl->entry >= 0) run->impl->nav->Unregister(*run->impl);
+  delete run->impl;
 }
 
 void NavMeshAgent::OnEnable() {
   auto* system = world().GetSystem<NavigationSystem>();
   if (!system) return;
-  if (!impl) impl = new Impl;
-  impl->nav = system->impl.get();
-  if (impl->entry < 0) impl->nav->Register(*this);
-  impl->stopped = false;
-  impl->wrote = false;
-  if (impl->nav->Current()) impl->nav->Place(*this, *impl, transform().Position() - Vec3::Up() * baseOffset);
+  if (!run->impl) run->impl = new Impl;
+  run->impl->nav = system->impl.get();
+  if (run->impl->entry < 0) run->impl->nav->Register(*this);
+  run->impl->stopped = false;
+  run->impl->wrote = false;
+  if (run->impl->nav->Current())
+    run->impl->nav->Place(*this, *run->impl, transform().Position() - Vec3::Up() * baseOffset);
 }
 
 void NavMeshAgent::OnDisable() {
-  if (impl && impl->nav && impl->entry >= 0) impl->nav->Unregister(*impl);
+  if (run->impl && run->impl->nav && run->impl->entry >= 0) run->impl->nav->Unregister(*run->impl);
 }
 
 bool NavMeshAgent::SetDestination(Vec3 target) {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st && st->nav->Request(*st, target);
 }
 
 Vec3 NavMeshAgent::Destination() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st && (st->hasPath || st->pending) ? st->destination : transform().Position();
 }
 
 bool NavMeshAgent::PathPending() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st && st->pending;
 }
 
 bool NavMeshAgent::HasPath() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st && st->hasPath;
 }
 
 NavMeshPathStatus NavMeshAgent::PathStatus() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st ? st->status : NavMeshPathStatus::PathInvalid;
 }
 
 float NavMeshAgent::RemainingDistance() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   if (!st) return 0;
   if (st->pending) return kInf;
   if (!st->hasPath) return 0;
@@ -757,25 +741,25 @@ float NavMeshAgent::RemainingDistance() const {
 }
 
 bool NavMeshAgent::IsOnNavMesh() const {
-  return Live(impl) != nullptr;
+  return Live(run->impl) != nullptr;
 }
 
 Vec3 NavMeshAgent::Velocity() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st ? ToVec(st->nav->crowd->Agent(st->crowdIndex).vel) : Vec3{};
 }
 
 bool NavMeshAgent::IsStopped() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st && st->stopped;
 }
 
 void NavMeshAgent::SetStopped(bool stopped) {
-  if (Impl* st = Live(impl)) st->stopped = stopped;
+  if (Impl* st = Live(run->impl)) st->stopped = stopped;
 }
 
 void NavMeshAgent::ResetPath() {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   if (!st) return;
   st->nav->crowd->ResetMoveTarget(st->crowdIndex);
   st->ClearPath();
@@ -783,12 +767,14 @@ void NavMeshAgent::ResetPath() {
 
 bool NavMeshAgent::Warp(Vec3 position) {
   // An agent that is enabled but off the mesh may be warped onto it.
-  if (!impl || !impl->nav || impl->entry < 0 || !impl->nav->crowd || !impl->nav->Current()) return false;
-  return impl->nav->Place(*this, *impl, position);
+  if (!run->impl || !run->impl->nav || run->impl->entry < 0 || !run->impl->nav->crowd ||
+      !run->impl->nav->Current())
+    return false;
+  return run->impl->nav->Place(*this, *run->impl, position);
 }
 
 void NavMeshAgent::ApplySettings() {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   if (!st) return;
   NavigationSystem::Impl& nav = *st->nav;
   int filter = nav.FilterSlot(areaMask);

@@ -16,6 +16,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 #include "engine/core/World.h"
 
 namespace eng {
@@ -41,10 +42,6 @@ class NavMeshArea : public Component {
 
 class NavMeshAgent : public Component {
  public:
-  NavMeshAgent() = default;
-  // A copy takes the settings, none of the runtime state.
-  NavMeshAgent(const NavMeshAgent& other);
-
   float speed = 3.5f;
   float angularSpeed = 120;
   float acceleration = 8;
@@ -90,7 +87,12 @@ class NavMeshAgent : public Component {
 
  private:
   friend class NavigationSystem;
-  Impl* impl = nullptr;
+  // Navigation internals. A copy (Instantiate) takes the settings, none of the run-time state:
+  // it registers with the crowd on its own.
+  struct Runtime {
+    Impl* impl = nullptr;
+  };
+  RunState<Runtime> run;
 };
 
 // A box (in its object's space) that agents keep out of while it is enabled and active. With

@@ -273,8 +273,9 @@ void PhysicsSystem::Impl::Resolve(Collider::Impl& c) {
   if (!bodies.empty())
     for (Object* o = &c.owner->object(); o && !found; o = o->Parent())
       for (const auto& comp : o->Components())
-        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->impl && rb->impl->registered) {
-          found = rb->impl;
+        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get());
+            rb && rb->run->impl && rb->run->impl->registered) {
+          found = rb->run->impl;
           break;
         }
   if (found == c.body) return;

@@ -165,7 +165,7 @@ struct PhysicsSystem::Impl {
   Impl(PhysicsSystem& inOwner, World& inWorld);
   ~Impl();
   // The simulation state behind a collider (null until it is first enabled).
-  static const Collider::Impl* StateOf(const Collider& c) { return c.impl; }
+  static const Collider::Impl* StateOf(const Collider& c) { return c.run->impl; }
 
   // ---- registry ----
   void Adopt(Collider::Impl& c);

@@ -493,6 +493,30 @@ TEST_F(Nav, AnAgentWalksAroundAnObstacleAndArrivesAtTwoDestinationsInTurn) {
   EXPECT_TRUE(Arrived(*a));
 }
 
+// A copy (Instantiate) of a walking agent takes its settings and joins the crowd on its own: it
+// stands without a path where it was placed, and the original walks on.
+TEST_F(Nav, ACopyOfAWalkingAgentStandsOnItsOwn) {
+  Ground(30);
+  ASSERT_TRUE(Navigation().Build());
+  NavMeshAgent* a = Agent({-8, 0, 0});
+  a->speed = 2;
+  ASSERT_TRUE(a->SetDestination({8, 0, 0}));
+  world.StepSeconds(1);
+  ASSERT_TRUE(a->HasPath());
+  NavMeshAgent* copy =
+      world.Instantiate(a->object(), {0, 0, -8}, eng::Quat::Identity())->GetComponent<NavMeshAgent>();
+  EXPECT_FLOAT_EQ(copy->speed, 2);
+  EXPECT_TRUE(copy->IsOnNavMesh());
+  EXPECT_FALSE(copy->HasPath());
+  const Vec3 placed = copy->transform().Position();
+  world.StepSeconds(1);
+  EXPECT_TRUE(a->HasPath());
+  EXPECT_LT(Flat(copy->transform().Position(), placed), 0.05f);
+  ASSERT_TRUE(copy->SetDestination({0, 0, 8}));
+  EXPECT_GT(StepUntil([&] { return Arrived(*copy); }, 12), 0);
+  EXPECT_GT(Flat(a->transform().Position(), {-8, 0, 0}), 3.0f) << "the original kept its own way";
+}
+
 // A chaser sets its destination every frame, so every frame's path is new; it must still
 // brake and halt at its stopping distance instead of running on until its acceleration stops it.
 TEST_F(Nav, AnAgentGivenItsDestinationEveryFrameStillStopsAtItsStoppingDistance) {
