@@ -89,9 +89,9 @@ void Ads_Manager::OnCreate() {
 void Ads_Manager::ResolveSettings() {
   const svc::ServiceSettings& settings = ServicesOf(world()).settings();
   std::vector<std::string> missing;
-  FillFromSetting(MediationSdkKey, settings.mediationSdkKey, "mediationSdkKey", &missing);
+  FillFromSetting(run->MediationSdkKey, settings.mediationSdkKey, "mediationSdkKey", &missing);
   FillFromSetting(VelaRewarded, settings.mediationRewardedUnitId, "mediationRewardedUnitId", &missing);
-  mediationConfigured = missing.empty();
+  run->mediationConfigured = missing.empty();
   size_t mediationMissing = missing.size();
   // Without an application id the second network refuses every load, so it is named too.
   FillFromSetting(ORBIT_ID.ORBIT_APP_ID, settings.orbitAppId, "orbitAppId", &missing);
@@ -102,13 +102,13 @@ void Ads_Manager::ResolveSettings() {
   size_t beforeRewardedUnit = missing.size();
   FillFromSetting(ORBIT_ID.ORBIT_REWARDED_AD_ID, settings.orbitRewardedUnitId, "orbitRewardedUnitId",
                   &missing);
-  orbitConfigured = missing.size() == beforeRewardedUnit;
+  run->orbitConfigured = missing.size() == beforeRewardedUnit;
   if (missing.empty()) return;
   bool orbitOff = missing.size() > mediationMissing;
   // Names only: keys and unit ids are account settings and never appear in the log.
-  std::string off = !mediationConfigured && orbitOff ? "both ad networks stay"
-                    : !mediationConfigured           ? "the mediation network stays"
-                                                     : "the second network stays";
+  std::string off = !run->mediationConfigured && orbitOff ? "both ad networks stay"
+                    : !run->mediationConfigured           ? "the mediation network stays"
+                                                          : "the second network stays";
   eng::Log::Warning("Ads_Manager: no " + JoinNames(missing) + " in the service settings; " + off + " off");
 }
 
@@ -123,17 +123,17 @@ bool Ads_Manager::Reachable() const {
 }
 
 void Ads_Manager::InitializeVelaMax() {
-  if (!mediationConfigured) return;  // warned about at creation
+  if (!run->mediationConfigured) return;  // warned about at creation
   svc::MediationNetwork& mediation = ServicesOf(world()).mediation();
   DeclareConsent();
   eng::Log::Info("Initial Vela Max");
   // A second start must not hook the handler again: each hook would run the rewarded
   // hook-up once more.
-  if (!sdkInitializedHooked) {
+  if (!run->sdkInitializedHooked) {
     mediation.OnSdkInitializedEvent.Add(this, &Ads_Manager::OnSdkInitialized);
-    sdkInitializedHooked = true;
+    run->sdkInitializedHooked = true;
   }
-  mediation.SetSdkKey(MediationSdkKey);
+  mediation.SetSdkKey(run->MediationSdkKey);
   mediation.InitializeSdk();
 }
 
@@ -146,7 +146,7 @@ void Ads_Manager::OnSdkInitialized(const svc::MediationSdkConfiguration&) {
   eng::Log::Info("InitSuccess");
   if (!Reachable()) return;
   InitializeRewardedAds();
-  adInitialized = true;
+  run->adInitialized = true;
 }
 
 void Ads_Manager::LoadAllAds() {
@@ -154,7 +154,7 @@ void Ads_Manager::LoadAllAds() {
 }
 
 void Ads_Manager::InitializeOrbit() {
-  if (!orbitConfigured) return;  // warned about at creation
+  if (!run->orbitConfigured) return;  // warned about at creation
   eng::Ref<Ads_Manager> self(this);
   ServicesOf(world()).orbit().Initialize([self](const svc::InitializationStatus& status) {
     if (Ads_Manager* manager = self.Get()) manager->OnOrbitInitialized(status);
@@ -179,7 +179,7 @@ void Ads_Manager::OnOrbitInitialized(const svc::InitializationStatus& status) {
 void Ads_Manager::MediationAdapterConsent(const std::string& adapterClassName) {
   if (adapterClassName.find("OrbitAds") == std::string::npos) return;
   eng::Log::Info("QZ >> Orbit consent is send");
-  isOrbitInitialized = true;
+  run->isOrbitInitialized = true;
   if (isorbitRewarded) LoadOrbitRewarded();
 }
 
@@ -193,7 +193,7 @@ void Ads_Manager::RefreshInternet() {
   if (eng::Object* panel = noInterntPanal.Get()) panel->SetActive(false);
   RemoteConfigurationSetting* remote = remoteSetting.Get();
   if (!remote || !remote->adInitializattion) return;
-  if (!adInitialized) {
+  if (!run->adInitialized) {
     InitializeVelaMax();
     LoadAllAds();
   }
@@ -201,9 +201,9 @@ void Ads_Manager::RefreshInternet() {
 }
 
 void Ads_Manager::OnDestroy() {
-  if (rewardedAd) {
-    BindOrbitHandlers(*rewardedAd, false);
-    rewardedAd.reset();
+  if (run->rewardedAd) {
+    BindOrbitHandlers(*run->rewardedAd, false);
+    run->rewardedAd.reset();
   }
 }
 
@@ -218,7 +218,7 @@ void Ads_Manager::ShowRewardedVideo(RewardUserDelegate onReward) {
   eng::Log::Info("Reward Vela Show Call");
   svc::MediationNetwork& mediation = ServicesOf(world()).mediation();
   // Without the rewarded events hooked a shown video could never pay, so it is not shown.
-  if (mediationConfigured && rewardedEventsHooked && mediation.IsRewardedAdReady(VelaRewarded)) {
+  if (run->mediationConfigured && run->rewardedEventsHooked && mediation.IsRewardedAdReady(VelaRewarded)) {
     eng::Log::Info("Reward Vela Will Display");
     NotifyReward = std::move(onReward);
     DeclareConsent();
@@ -230,7 +230,7 @@ void Ads_Manager::ShowRewardedVideo(RewardUserDelegate onReward) {
 }
 
 void Ads_Manager::LoadRewardedVideo() {
-  if (!mediationConfigured || !Reachable()) return;
+  if (!run->mediationConfigured || !Reachable()) return;
   eng::Log::Info("Load Reward Vela");
   DeclareConsent();
   ServicesOf(world()).mediation().LoadRewardedAd(VelaRewarded);
@@ -238,7 +238,7 @@ void Ads_Manager::LoadRewardedVideo() {
 
 void Ads_Manager::InitializeRewardedAds() {
   eng::Log::Info("Initial Reward Vela");
-  if (!rewardedEventsHooked) {
+  if (!run->rewardedEventsHooked) {
     svc::MediationNetwork& mediation = ServicesOf(world()).mediation();
     mediation.OnRewardedAdLoadedEvent.Add(this, &Ads_Manager::OnRewardedAdLoadedEvent);
     mediation.OnRewardedAdLoadFailedEvent.Add(this, &Ads_Manager::OnRewardedAdFailedEvent);
@@ -247,19 +247,19 @@ void Ads_Manager::InitializeRewardedAds() {
     mediation.OnRewardedAdHiddenEvent.Add(this, &Ads_Manager::OnRewardedAdDismissedEvent);
     mediation.OnRewardedAdReceivedRewardEvent.Add(this, &Ads_Manager::OnRewardedAdReceivedRewardEvent);
     mediation.OnRewardedAdRevenuePaidEvent.Add(this, &Ads_Manager::OnAdRevenuePaidEvent);
-    rewardedEventsHooked = true;
+    run->rewardedEventsHooked = true;
   }
   LoadRewardedVideo();
 }
 
 void Ads_Manager::OnRewardedAdLoadedEvent(const std::string&, const svc::MediationAdInfo&) {
   eng::Log::Info("Rewarded ad loaded");
-  rewardedRetryAttempt = 0;
+  run->rewardedRetryAttempt = 0;
 }
 
 void Ads_Manager::OnRewardedAdFailedEvent(const std::string&, const svc::MediationErrorInfo& errorInfo) {
-  ++rewardedRetryAttempt;
-  double retryDelay = std::pow(2.0, std::min(6, rewardedRetryAttempt));
+  ++run->rewardedRetryAttempt;
+  double retryDelay = std::pow(2.0, std::min(6, run->rewardedRetryAttempt));
   eng::Log::Info("Rewarded ad failed to load with error code: " + errorInfo.codeName);
   eng::AudioSystem::Of(world()).SetPaused(false);
   Invoke("LoadRewardedVideo", static_cast<float>(retryDelay));
@@ -320,7 +320,7 @@ void Ads_Manager::OnAdRevenuePaidEvent(const std::string&, const svc::MediationA
 void Ads_Manager::ShowOrbitRewarded(RewardUserDelegate onReward) {
   // The request's own record: the reward callback pays it once.
   auto request = std::make_shared<RewardUserDelegate>(std::move(onReward));
-  if (!isOrbitInitialized) return;
+  if (!run->isOrbitInitialized) return;
   if (adsStatus == AdType::NoAds) return;
   // An ad that can no longer show (already shown, expired) counts as none: showing it would
   // only fail, and the player would never be paid again.
@@ -330,8 +330,8 @@ void Ads_Manager::ShowOrbitRewarded(RewardUserDelegate onReward) {
     return;
   }
   eng::Log::Info("QZ >> Orbit:Rewarded Show");
-  orbitAdOnScreen = true;
-  rewardedAd->Show([request](const svc::OrbitReward&) {
+  run->orbitAdOnScreen = true;
+  run->rewardedAd->Show([request](const svc::OrbitReward&) {
     eng::Log::Info("QZ >> Orbit:Reward Given");
     RewardUserDelegate grant = std::move(*request);
     *request = {};
@@ -340,10 +340,10 @@ void Ads_Manager::ShowOrbitRewarded(RewardUserDelegate onReward) {
 }
 
 void Ads_Manager::LoadOrbitRewarded() {
-  if (!isOrbitInitialized) return;
+  if (!run->isOrbitInitialized) return;
   // A shown ad can no longer show, so it does not count as ready; loading now would destroy
   // the video being watched. Its close asks for the load.
-  if (orbitAdOnScreen) return;
+  if (run->orbitAdOnScreen) return;
   if (IsRewardedAdReady()) return;
   if (rAdStatus == AdLoadingStatus::Loading) return;
   if (adsStatus == AdType::NoAds) return;
@@ -359,7 +359,7 @@ svc::AdRequest Ads_Manager::CreateAdRequest() {
 }
 
 void Ads_Manager::LoadRewardedAd(const std::string& adUnitId) {
-  if (rewardedAd) DestroyRewardedlAd();
+  if (run->rewardedAd) DestroyRewardedlAd();
   eng::Ref<Ads_Manager> self(this);
   ServicesOf(world()).orbit().LoadRewardedAd(
       adUnitId, CreateAdRequest(),
@@ -384,26 +384,26 @@ void Ads_Manager::OnOrbitRewardedLoaded(std::shared_ptr<svc::RewardedAd> ad, con
   }
   eng::Log::Info("QZ >> Orbit: Rewarded Ad loaded.");
   rAdStatus = AdLoadingStatus::Loaded;
-  if (rewardedAd && rewardedAd != ad) DestroyRewardedlAd();
-  rewardedAd = std::move(ad);
-  BindOrbitHandlers(*rewardedAd, true);
+  if (run->rewardedAd && run->rewardedAd != ad) DestroyRewardedlAd();
+  run->rewardedAd = std::move(ad);
+  BindOrbitHandlers(*run->rewardedAd, true);
 }
 
 bool Ads_Manager::IsRewardedAdReady() const {
-  return rewardedAd && rewardedAd->CanShowAd();
+  return run->rewardedAd && run->rewardedAd->CanShowAd();
 }
 
 void Ads_Manager::DestroyRewardedlAd() {
   // A destroyed ad raises nothing more, so it can no longer be on screen.
-  orbitAdOnScreen = false;
-  if (!rewardedAd) return;
+  run->orbitAdOnScreen = false;
+  if (!run->rewardedAd) return;
   eng::Log::Info("QZ >> Orbit: Rewarded Ad Destroyed.");
-  BindOrbitHandlers(*rewardedAd, false);
-  rewardedAd->Destroy();
+  BindOrbitHandlers(*run->rewardedAd, false);
+  run->rewardedAd->Destroy();
   // The ad may be the one raising the event that led here (its close); it is freed at the
   // next frame, once that event has finished.
-  world().Post([ad = std::move(rewardedAd)] {});
-  rewardedAd.reset();
+  world().Post([ad = std::move(run->rewardedAd)] {});
+  run->rewardedAd.reset();
 }
 
 void Ads_Manager::BindOrbitHandlers(svc::RewardedAd& ad, bool attach) {
@@ -427,7 +427,7 @@ void Ads_Manager::OnOrbitAdOpened() {
 }
 
 void Ads_Manager::OnOrbitAdClosed() {
-  orbitAdOnScreen = false;
+  run->orbitAdOnScreen = false;
   rAdStatus = AdLoadingStatus::NotLoaded;
   eng::Log::Info("QZ >> Orbit: Rewarded Ad closed.");
   LoadOrbitRewarded();
@@ -444,7 +444,7 @@ void Ads_Manager::OnOrbitAdClicked() {
 
 void Ads_Manager::OnOrbitAdFailedToShow(const svc::AdError& error) {
   eng::Log::Info("QZ >> Orbit: Rewarded Ad failed to show with error: " + error.message);
-  orbitAdOnScreen = false;
+  run->orbitAdOnScreen = false;
   // A dead ad kept would be shown and fail again at every request; drop it and load afresh.
   // With it gone nothing is loaded any more.
   DestroyRewardedlAd();

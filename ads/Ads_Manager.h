@@ -15,6 +15,7 @@
 
 #include "ads/OrbitId.h"
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 
 namespace eng::services {
 class RewardedAd;
@@ -64,8 +65,6 @@ class Ads_Manager : public eng::Component {
   eng::Ref<RemoteConfigurationSetting> remoteSetting;
   // The first manager; a later one removes its own object at creation.
   static inline eng::Ref<Ads_Manager> instance;
-  // From the service settings at construction; empty leaves the mediation network off.
-  std::string MediationSdkKey;
   // The memory gate, decided at creation: NoAds blocks the second network.
   static inline AdType adsStatus = AdType::NoAds;
   OrbitId ORBIT_ID;
@@ -146,16 +145,22 @@ class Ads_Manager : public eng::Component {
   // The delegate of the last mediation show. A grant takes it out before running it, so one
   // earned reward runs one grant.
   static inline RewardUserDelegate NotifyReward;
-  int rewardedRetryAttempt = 0;
-  bool isOrbitInitialized = false;
-  bool adInitialized = false;
-  std::shared_ptr<eng::services::RewardedAd> rewardedAd;
-  // The held second-network ad is on screen (from its show until its closed or failed event):
-  // a load then would destroy it and lose its reward and close.
-  bool orbitAdOnScreen = false;
-  // Each SDK event is subscribed once per manager, however often the SDK is started.
-  bool sdkInitializedHooked = false;
-  bool rewardedEventsHooked = false;
-  bool mediationConfigured = false;  // SDK key and rewarded unit present
-  bool orbitConfigured = false;      // rewarded unit present
+
+  struct Runtime {
+    // From the service settings at creation; empty leaves the mediation network off.
+    std::string MediationSdkKey;
+    int rewardedRetryAttempt = 0;
+    bool isOrbitInitialized = false;
+    bool adInitialized = false;
+    std::shared_ptr<eng::services::RewardedAd> rewardedAd;
+    // The held second-network ad is on screen (from its show until its closed or failed event):
+    // a load then would destroy it and lose its reward and close.
+    bool orbitAdOnScreen = false;
+    // Each SDK event is subscribed once per manager, however often the SDK is started.
+    bool sdkInitializedHooked = false;
+    bool rewardedEventsHooked = false;
+    bool mediationConfigured = false;  // SDK key and rewarded unit present
+    bool orbitConfigured = false;      // rewarded unit present
+  };
+  eng::RunState<Runtime> run;
 };

@@ -58,11 +58,11 @@ void GDPR::LoadConsentForm() {
 
 void GDPR::OnLoadConsentForm(std::shared_ptr<svc::ConsentForm> form, const svc::FormError* error) {
   if (error) return LogFormError("consent form load", *error);
-  _consentForm = std::move(form);
-  if (!_consentForm) return;
+  run->_consentForm = std::move(form);
+  if (!run->_consentForm) return;
   if (svc::Services::Of(world()).consent().GetConsentStatus() != svc::ConsentStatus::Required) return;
   eng::Ref<GDPR> self(this);
-  _consentForm->Show([self](const svc::FormError* showError) {
+  run->_consentForm->Show([self](const svc::FormError* showError) {
     if (GDPR* gdpr = self.Get()) gdpr->OnShowForm(showError);
   });
 }

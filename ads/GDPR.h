@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 
 namespace eng::services {
 class ConsentForm;
@@ -28,5 +29,8 @@ class GDPR : public eng::Component {
                          const eng::services::FormError* error);
   void OnShowForm(const eng::services::FormError* error);
 
-  std::shared_ptr<eng::services::ConsentForm> _consentForm;
+  struct Runtime {
+    std::shared_ptr<eng::services::ConsentForm> _consentForm;
+  };
+  eng::RunState<Runtime> run;
 };

@@ -5,6 +5,7 @@
 
 #include "ads/RemoteConfigurationSetting.h"
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 
 class moderemote : public eng::Component {
  public:
@@ -16,5 +17,8 @@ class moderemote : public eng::Component {
   static void Register();
 
  private:
-  [[maybe_unused]] eng::Ref<RemoteConfigurationSetting> remote;
+  struct Runtime {
+    [[maybe_unused]] eng::Ref<RemoteConfigurationSetting> remote;
+  };
+  eng::RunState<Runtime> run;
 };

@@ -9,6 +9,7 @@
 // Also the benchmarks' shared reading of count flags. Depends on: engine core, physics, nav.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,14 @@ class Sweeper : public eng::Component {
   void OnTriggerEnter(eng::Collider&) override { ++enters; }
   void OnTriggerExit(eng::Collider&) override { ++exits; }
 };
+
+// The median of a run's frame times (sorts them).
+inline double Median(std::vector<double>& values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                   values.end());
+  return values[values.size() / 2];
+}
 
 // Reads argv[i + 1] as a whole number from 0 to a million into `out`, moving i past it; false
 // (out untouched) when it is missing or not such a number.

@@ -3,11 +3,17 @@
 // past the placed workers with a trigger sphere, all run through World::Step (every phase).
 // The scene itself is built by bench/EconomyScene.h, which the enemies benchmark shares.
 //
-//   skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R]
+//   skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R] [--threads T]
 //
 // Ends with one line:
-//   economy W=<w> P=<p> frames=<f> seconds=<wall> us_per_frame=<x> mid_entries=<n> coins=<c>
-// us_per_frame is the median over R runs (default 3); seconds is the wall time of that run.
+//   economy W=<w> P=<p> frames=<f> threads=<t> spread=<s> seconds=<wall> us_per_frame=<x>
+//           median_frame_us=<y> mid_entries=<n> coins=<c>
+// us_per_frame is the median over R runs (default 3) of the mean frame; seconds is the wall time
+// of that run and median_frame_us its median frame (on a busy machine a few frames that wait
+// for a descheduled thread weigh on the mean); threads is the number of worker threads the
+// navigation crowd used (--threads, default one per hardware thread up to eight) and spread
+// "auto" for the default (each frame on one thread when that has lately been faster) or
+// "always" for a count given.
 // Before it, a line compares the frame with the bare libraries doing the same work (a dtCrowd
 // update over the same mesh and agents plus a Bullet collision pass over the same spheres).
 #include <DetourCrowd.h>
@@ -39,6 +45,7 @@ struct Args {
   int placed = 20;
   int frames = 600;
   int runs = 3;
+  int threads = 0;  // the crowd's worker threads; 0: one per hardware thread
   bool avoidance = true;
 };
 
@@ -46,9 +53,11 @@ struct RunResult {
   double bareUsPerFrame = 0;
   double seconds = 0;
   double usPerFrame = 0;
+  double medianFrameUs = 0;
   int midEntries = 0;
   long long coins = 0;
   double buildMs = 0;
+  int threads = 0;
 };
 
 RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
@@ -60,14 +69,24 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   eng::SceneManager::Of(world);  // project settings are read at construction
 
   bench::EconomyScene scene = bench::BuildEconomyScene(world, args.walkers, args.placed, args.avoidance);
+  eng::NavigationSystem::Of(world).SetWorkerThreads(args.threads);
   RunResult result;
+  result.threads = eng::NavigationSystem::Of(world).WorkerThreads();
   result.buildMs = scene.buildMs;
 
   const float dt = 1.0f / 60.0f;
   world.Step(dt);  // starts
+  std::vector<double> frameUs;
+  frameUs.reserve(static_cast<size_t>(args.frames));
   auto t0 = std::chrono::steady_clock::now();
-  for (int f = 0; f < args.frames; ++f) world.Step(dt);
+  for (int f = 0; f < args.frames; ++f) {
+    auto start = std::chrono::steady_clock::now();
+    world.Step(dt);
+    frameUs.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
   auto t1 = std::chrono::steady_clock::now();
+  result.medianFrameUs = bench::Median(frameUs);
   result.seconds = std::chrono::duration<double>(t1 - t0).count();
   result.usPerFrame = result.seconds * 1e6 / std::max(1, args.frames);
   result.midEntries = scene.counter->entries;
@@ -185,10 +204,13 @@ double BareUsPerFrame(const Args& args, const std::filesystem::path& assets) {
 }
 
 bool ParseArgs(int argc, char** argv, Args& a) {
-  return bench::ParseFlags(
-      argc, argv,
-      {{"--walkers", &a.walkers}, {"--placed", &a.placed}, {"--frames", &a.frames}, {"--runs", &a.runs, 1}},
-      a.avoidance);
+  return bench::ParseFlags(argc, argv,
+                           {{"--walkers", &a.walkers},
+                            {"--placed", &a.placed},
+                            {"--frames", &a.frames},
+                            {"--runs", &a.runs, 1},
+                            {"--threads", &a.threads}},
+                           a.avoidance);
 }
 
 }  // namespace
@@ -196,9 +218,9 @@ bool ParseArgs(int argc, char** argv, Args& a) {
 int main(int argc, char** argv) {
   Args args;
   if (!ParseArgs(argc, argv, args)) {
-    std::fprintf(
-        stderr,
-        "usage: skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R]\n");
+    std::fprintf(stderr,
+                 "usage: skorva_bench_economy --walkers W --placed P --frames F [--no-avoidance] [--runs R] "
+                 "[--threads T]\n");
     return 2;
   }
   auto assets = bench::WriteProject("economy");
@@ -216,7 +238,11 @@ int main(int argc, char** argv) {
   std::printf("navmesh build %.2f ms; avoidance %s\n", m.buildMs, args.avoidance ? "on" : "off");
   std::printf("bare libraries %.1f us/frame; engine/bare ratio %.2f\n", bareMedian,
               bareMedian > 0 ? m.usPerFrame / bareMedian : 0.0);
-  std::printf("economy W=%d P=%d frames=%d seconds=%.4f us_per_frame=%.1f mid_entries=%d coins=%lld\n",
-              args.walkers, args.placed, args.frames, m.seconds, m.usPerFrame, m.midEntries, m.coins);
+  std::printf(
+      "economy W=%d P=%d frames=%d threads=%d spread=%s seconds=%.4f us_per_frame=%.1f median_frame_us=%.1f "
+      "mid_entries=%d "
+      "coins=%lld\n",
+      args.walkers, args.placed, args.frames, m.threads, args.threads > 0 ? "always" : "auto", m.seconds,
+      m.usPerFrame, m.medianFrameUs, m.midEntries, m.coins);
   return 0;
 }

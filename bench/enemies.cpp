@@ -3,16 +3,19 @@
 // and chasing and striking the sweeping player capsule, all run through World::Step.
 //
 //   skorva_bench_enemies [--walkers W] [--placed P] [--stealers S] [--melee M] [--frames F]
-//                        [--no-avoidance] [--runs R]
+//                        [--no-avoidance] [--runs R] [--threads T]
 //
 // Defaults: 50 walkers, 200 placed workers, 20 stealers, 5 melee enemies, 1200 frames, 3 runs,
-// the agents' avoidance as the game uses it. Ends with one line:
-//   enemies W=<w> P=<p> S=<s> M=<m> frames=<f> seconds=<wall> us_per_frame=<x> mid_entries=<n>
-//           coins=<c> enemy_metres=<d> chase_frames=<n> attacks=<n>
-// us_per_frame is the median over R runs of the frames' own time (the state sampling between
-// frames is left out); enemy_metres is the ground the enemies covered, chase_frames the enemy
-// frames spent chasing or attacking and attacks the number of attacks begun, so a reader can
-// see that the enemies did their work.
+// the agents' avoidance as the game uses it, one crowd worker thread per hardware thread (up
+// to eight). Ends with one line:
+//   enemies W=<w> P=<p> S=<s> M=<m> frames=<f> threads=<t> spread=<s> seconds=<wall> us_per_frame=<x>
+//           median_frame_us=<y> mid_entries=<n> coins=<c> enemy_metres=<d> chase_frames=<n> attacks=<n>
+// us_per_frame is the median over R runs of the frames' own mean time (the state sampling
+// between frames is left out), median_frame_us that run's median frame (on a busy machine a
+// few frames that wait for a descheduled thread weigh on the mean); enemy_metres is the ground
+// the enemies covered, chase_frames the enemy frames spent chasing or attacking and attacks the
+// number of attacks begun, so a reader can see that the enemies did their work; threads and
+// spread as for skorva_bench_economy.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,17 +45,20 @@ struct Args {
   int melee = 5;
   int frames = 1200;  // 20 s: the first walkers reach the mid-point after about 13 s
   int runs = 3;
+  int threads = 0;  // the crowd's worker threads; 0: one per hardware thread
   bool avoidance = true;
 };
 
 struct RunResult {
   double seconds = 0;
   double usPerFrame = 0;
+  double medianFrameUs = 0;
   int midEntries = 0;
   long long coins = 0;
   double enemyMetres = 0;
   long long chaseFrames = 0;
   long long attacks = 0;
+  int threads = 0;
   bool ok = false;
 };
 
@@ -73,6 +79,8 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   eng::World& world = *ownedWorld;
   eng::SceneManager::Of(world);  // project settings are read at construction
   bench::EconomyScene scene = bench::BuildEconomyScene(world, args.walkers, args.placed, args.avoidance);
+  eng::NavigationSystem::Of(world).SetWorkerThreads(args.threads);
+  result.threads = eng::NavigationSystem::Of(world).WorkerThreads();
 
   std::string error;
   auto stealerTemplate = eng::Assets::Of(world).Load<eng::Template>("Stealer", error);
@@ -139,10 +147,14 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   const float dt = 1.0f / 60.0f;
   world.Step(dt);  // starts
   double seconds = 0;
+  std::vector<double> frameUs;
+  frameUs.reserve(static_cast<size_t>(args.frames));
   for (int f = 0; f < args.frames; ++f) {
     auto t0 = std::chrono::steady_clock::now();
     world.Step(dt);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += frame;
+    frameUs.push_back(frame * 1e6);
     for (size_t e = 0; e < enemies.size(); ++e) {
       bool chasing = false, attacking = false;
       if (e < stealers.size()) {
@@ -164,6 +176,7 @@ RunResult RunOnce(const Args& args, const std::filesystem::path& assets) {
   }
   result.seconds = seconds;
   result.usPerFrame = seconds * 1e6 / std::max(1, args.frames);
+  result.medianFrameUs = bench::Median(frameUs);
   result.midEntries = scene.counter->entries;
   result.coins = scene.Coins();
   result.ok = true;
@@ -177,7 +190,8 @@ bool ParseArgs(int argc, char** argv, Args& a) {
                             {"--stealers", &a.stealers},
                             {"--melee", &a.melee},
                             {"--frames", &a.frames},
-                            {"--runs", &a.runs, 1}},
+                            {"--runs", &a.runs, 1},
+                            {"--threads", &a.threads}},
                            a.avoidance);
 }
 
@@ -188,7 +202,7 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, args)) {
     std::fprintf(stderr,
                  "usage: skorva_bench_enemies [--walkers W] [--placed P] [--stealers S] [--melee M] "
-                 "[--frames F] [--no-avoidance] [--runs R]\n");
+                 "[--frames F] [--no-avoidance] [--runs R] [--threads T]\n");
     return 2;
   }
   RegisterGameComponents();
@@ -203,9 +217,11 @@ int main(int argc, char** argv) {
   const RunResult& m = runs[runs.size() / 2];
   std::printf("avoidance %s\n", args.avoidance ? "on" : "off");
   std::printf(
-      "enemies W=%d P=%d S=%d M=%d frames=%d seconds=%.4f us_per_frame=%.1f mid_entries=%d coins=%lld "
-      "enemy_metres=%.0f chase_frames=%lld attacks=%lld\n",
-      args.walkers, args.placed, args.stealers, args.melee, args.frames, m.seconds, m.usPerFrame,
-      m.midEntries, m.coins, m.enemyMetres, m.chaseFrames, m.attacks);
+      "enemies W=%d P=%d S=%d M=%d frames=%d threads=%d spread=%s seconds=%.4f us_per_frame=%.1f "
+      "median_frame_us=%.1f "
+      "mid_entries=%d coins=%lld enemy_metres=%.0f chase_frames=%lld attacks=%lld\n",
+      args.walkers, args.placed, args.stealers, args.melee, args.frames, m.threads,
+      args.threads > 0 ? "always" : "auto", m.seconds, m.usPerFrame, m.medianFrameUs, m.midEntries, m.coins,
+      m.enemyMetres, m.chaseFrames, m.attacks);
   return 0;
 }

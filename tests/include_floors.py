@@ -21,6 +21,7 @@ SOURCE_SUFFIXES = (".h", ".cpp")
 LIBRARIES = {
     "Bullet": re.compile(r"^(bt\w*\.h|BulletCollision/|BulletDynamics/|LinearMath/|BulletSoftBody/|bullet/)"),
     "Recast/Detour": re.compile(r"^(Recast\w*\.h|Detour\w*\.h|DebugDraw\.h|recastnavigation/)"),
+    "oneTBB": re.compile(r"^(tbb/|oneapi/tbb)"),
     "cpp-httplib": re.compile(r"^httplib\.h$"),
     "OpenSSL": re.compile(r"^openssl/"),
     "epoxy": re.compile(r"^epoxy/"),

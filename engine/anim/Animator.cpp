@@ -441,83 +441,75 @@ struct Animator::Impl {
 
 // ---- Animator -----------------------------------------------------------------------------
 
-Animator::Animator() : impl(std::make_shared<Impl>()) {}
-
-Animator::Animator(const Animator& other)
-    : Component(other),
-      controller(other.controller),
-      avatar(other.avatar),
-      speed(other.speed),
-      applyRootMotion(other.applyRootMotion),
-      impl(std::make_shared<Impl>()) {}
+Animator::Runtime::Runtime() : impl(std::make_shared<Impl>()) {}
 
 void Animator::SetFloat(std::string_view name, float value) {
-  if (auto* p = impl->Use(*this, name, AnimParamType::Float)) p->floatValue = value;
+  if (auto* p = run->impl->Use(*this, name, AnimParamType::Float)) p->floatValue = value;
 }
 void Animator::SetFloat(int id, float value) {
-  if (auto* p = impl->Use(*this, id, AnimParamType::Float)) p->floatValue = value;
+  if (auto* p = run->impl->Use(*this, id, AnimParamType::Float)) p->floatValue = value;
 }
 float Animator::GetFloat(std::string_view name) const {
-  auto* p = impl->Use(*this, name, AnimParamType::Float);
+  auto* p = run->impl->Use(*this, name, AnimParamType::Float);
   return p ? p->floatValue : 0.0f;
 }
 float Animator::GetFloat(int id) const {
-  auto* p = impl->Use(*this, id, AnimParamType::Float);
+  auto* p = run->impl->Use(*this, id, AnimParamType::Float);
   return p ? p->floatValue : 0.0f;
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-  auto* p = impl->Use(*this, name, AnimParamType::Bool);
+  auto* p = run->impl->Use(*this, name, AnimParamType::Bool);
   if (p && p->type == AnimParamType::Bool) p->boolValue = value;
   if (p && p->type == AnimParamType::Trigger)
-    impl->Warn(*this, WarnKey(name), "parameter " + Describe(name) + " is a trigger: use SetTrigger");
+    run->impl->Warn(*this, WarnKey(name), "parameter " + Describe(name) + " is a trigger: use SetTrigger");
 }
 void Animator::SetBool(int id, bool value) {
-  auto* p = impl->Use(*this, id, AnimParamType::Bool);
+  auto* p = run->impl->Use(*this, id, AnimParamType::Bool);
   if (p && p->type == AnimParamType::Bool) p->boolValue = value;
   if (p && p->type == AnimParamType::Trigger)
-    impl->Warn(*this, WarnKey(id), "parameter " + Describe(p->name) + " is a trigger: use SetTrigger");
+    run->impl->Warn(*this, WarnKey(id), "parameter " + Describe(p->name) + " is a trigger: use SetTrigger");
 }
 bool Animator::GetBool(std::string_view name) const {
-  auto* p = impl->Use(*this, name, AnimParamType::Bool);
+  auto* p = run->impl->Use(*this, name, AnimParamType::Bool);
   return p && p->boolValue;
 }
 bool Animator::GetBool(int id) const {
-  auto* p = impl->Use(*this, id, AnimParamType::Bool);
+  auto* p = run->impl->Use(*this, id, AnimParamType::Bool);
   return p && p->boolValue;
 }
 
 void Animator::SetInteger(std::string_view name, int value) {
-  if (auto* p = impl->Use(*this, name, AnimParamType::Int)) p->intValue = value;
+  if (auto* p = run->impl->Use(*this, name, AnimParamType::Int)) p->intValue = value;
 }
 void Animator::SetInteger(int id, int value) {
-  if (auto* p = impl->Use(*this, id, AnimParamType::Int)) p->intValue = value;
+  if (auto* p = run->impl->Use(*this, id, AnimParamType::Int)) p->intValue = value;
 }
 int Animator::GetInteger(std::string_view name) const {
-  auto* p = impl->Use(*this, name, AnimParamType::Int);
+  auto* p = run->impl->Use(*this, name, AnimParamType::Int);
   return p ? p->intValue : 0;
 }
 int Animator::GetInteger(int id) const {
-  auto* p = impl->Use(*this, id, AnimParamType::Int);
+  auto* p = run->impl->Use(*this, id, AnimParamType::Int);
   return p ? p->intValue : 0;
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  if (auto* p = impl->Use(*this, name, AnimParamType::Trigger)) p->boolValue = true;
+  if (auto* p = run->impl->Use(*this, name, AnimParamType::Trigger)) p->boolValue = true;
 }
 void Animator::SetTrigger(int id) {
-  if (auto* p = impl->Use(*this, id, AnimParamType::Trigger)) p->boolValue = true;
+  if (auto* p = run->impl->Use(*this, id, AnimParamType::Trigger)) p->boolValue = true;
 }
 void Animator::ResetTrigger(std::string_view name) {
-  if (auto* p = impl->Use(*this, name, AnimParamType::Trigger)) p->boolValue = false;
+  if (auto* p = run->impl->Use(*this, name, AnimParamType::Trigger)) p->boolValue = false;
 }
 void Animator::ResetTrigger(int id) {
-  if (auto* p = impl->Use(*this, id, AnimParamType::Trigger)) p->boolValue = false;
+  if (auto* p = run->impl->Use(*this, id, AnimParamType::Trigger)) p->boolValue = false;
 }
 
 bool Animator::HasParameter(std::string_view name) const {
-  impl->EnsureBound(*this);
-  return impl->Find(name) != nullptr;
+  run->impl->EnsureBound(*this);
+  return run->impl->Find(name) != nullptr;
 }
 
 void Animator::Play(std::string_view state, int layer, float normalizedTime) {
@@ -525,47 +517,47 @@ void Animator::Play(std::string_view state, int layer, float normalizedTime) {
 }
 
 void Animator::CrossFade(std::string_view state, float duration, int layer, float normalizedTime) {
-  impl->EnsureBound(*this);
+  run->impl->EnsureBound(*this);
   if (layer != -1 && layer != 0) {
-    impl->Warn(*this, "l:" + std::to_string(layer), "there is no layer " + std::to_string(layer));
+    run->impl->Warn(*this, "l:" + std::to_string(layer), "there is no layer " + std::to_string(layer));
     return;
   }
-  int index = impl->bound ? impl->bound->FindState(state) : -1;
+  int index = run->impl->bound ? run->impl->bound->FindState(state) : -1;
   if (index < 0) {
-    impl->Warn(*this, "s:" + std::string(state),
-               "no state " + Describe(state) + (impl->bound ? "" : " (no controller)"));
+    run->impl->Warn(*this, "s:" + std::string(state),
+                    "no state " + Describe(state) + (run->impl->bound ? "" : " (no controller)"));
     return;
   }
-  impl->Enter(index, normalizedTime, std::isfinite(duration) ? duration : 0);
+  run->impl->Enter(index, normalizedTime, std::isfinite(duration) ? duration : 0);
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int /*layer*/) const {
-  impl->EnsureBound(*this);
-  return impl->Info(impl->current, impl->time);
+  run->impl->EnsureBound(*this);
+  return run->impl->Info(run->impl->current, run->impl->time);
 }
 
 bool Animator::IsInTransition(int /*layer*/) const {
-  impl->EnsureBound(*this);
-  return impl->previous >= 0;
+  run->impl->EnsureBound(*this);
+  return run->impl->previous >= 0;
 }
 
 AnimatorStateInfo Animator::GetPreviousAnimatorStateInfo(int /*layer*/) const {
-  impl->EnsureBound(*this);
-  return impl->Info(impl->previous, impl->previousTime);
+  run->impl->EnsureBound(*this);
+  return run->impl->Info(run->impl->previous, run->impl->previousTime);
 }
 
 float Animator::GetTransitionWeight(int /*layer*/) const {
-  impl->EnsureBound(*this);
-  if (impl->previous < 0) return 1;
-  return std::clamp(impl->fadeElapsed / impl->fadeDuration, 0.0f, 1.0f);
+  run->impl->EnsureBound(*this);
+  if (run->impl->previous < 0) return 1;
+  return std::clamp(run->impl->fadeElapsed / run->impl->fadeDuration, 0.0f, 1.0f);
 }
 
 void Animator::Rebind() {
-  impl->Bind(controller);
+  run->impl->Bind(controller);
 }
 
 void Animator::Update(float deltaTime) {
-  impl->Update(*this, deltaTime);
+  run->impl->Update(*this, deltaTime);
 }
 
 void Animator::OnEnable() {

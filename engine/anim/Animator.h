@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 
@@ -120,10 +121,6 @@ class Animator : public Component {
   float speed = 1;
   bool applyRootMotion = false;
 
-  Animator();
-  // Takes the data fields; the copy binds afresh (default state, default parameters).
-  Animator(const Animator& other);
-
   // 32-bit FNV-1a of the name's bytes, as an int: the same in every build and run.
   static int StringToHash(std::string_view name);
 
@@ -166,8 +163,14 @@ class Animator : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+  // The bound controller, current state and parameters. A copy (Instantiate) gets its own and
+  // binds afresh: default state, default parameters.
   struct Impl;
-  std::shared_ptr<Impl> impl;  // never null; a copy gets its own (see the copy constructor)
+  struct Runtime {
+    Runtime();
+    std::shared_ptr<Impl> impl;  // never null
+  };
+  RunState<Runtime> run;
 };
 
 // Registers this module's component types (called by the engine's registration).

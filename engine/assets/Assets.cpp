@@ -28,7 +28,9 @@ Assets& Assets::Of(World& world) {
 
 Assets::Assets(World& inWorld, std::filesystem::path inRoot) : world(inWorld), root(std::move(inRoot)) {}
 
-Assets::~Assets() { Shutdown(); }
+Assets::~Assets() {
+  Shutdown();
+}
 
 void Assets::Shutdown() {
   auto hooks = std::move(shutdownHooks);
@@ -92,6 +94,12 @@ std::shared_ptr<void> Assets::LoadErased(std::type_index type, const std::string
   loading.erase(key);
   if (asset) cache[key] = asset;
   return asset;
+}
+
+std::string Assets::NameOf(std::type_index type, const void* asset) const {
+  for (const auto& [key, value] : cache)
+    if (key.first == type && value.get() == asset) return key.second;
+  return {};
 }
 
 void Assets::LogFailure(const std::string& name, const std::string& error) {

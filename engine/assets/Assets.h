@@ -64,6 +64,9 @@ class Assets {
     return a;
   }
 
+  // The name an asset of `type` was loaded under; empty for one this store did not load.
+  std::string NameOf(std::type_index type, const void* asset) const;
+
   // Runs when the World closes, while every system still exists (templates free their dormant
   // objects here).
   void AddShutdownHook(std::function<void()> fn) { shutdownHooks.push_back(std::move(fn)); }
@@ -76,7 +79,8 @@ class Assets {
 
   World& world;
   std::filesystem::path root;
-  std::map<std::type_index, std::function<std::shared_ptr<void>(Assets&, const std::string&, std::string&)>> loaders;
+  std::map<std::type_index, std::function<std::shared_ptr<void>(Assets&, const std::string&, std::string&)>>
+      loaders;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
   std::set<std::pair<std::type_index, std::string>> loading;  // catches a template that contains itself
   std::vector<std::function<void()>> shutdownHooks;
@@ -100,6 +104,15 @@ struct FieldTraits<std::shared_ptr<T>> {
     std::string error;
     out = Assets::Of(ctx.GetWorld()).template Load<T>(j.get<std::string>(), error);
     if (!out) ctx.Error("asset \"" + j.get<std::string>() + "\": " + error);
+  }
+  static nlohmann::json Save(const std::shared_ptr<T>& asset, SaveContext& ctx) {
+    if (!asset) return nullptr;
+    return ctx.AssetName(std::type_index(typeid(T)), asset.get());
+  }
+  static FieldShape Shape() {
+    FieldShape shape = detail::ShapeOf(FieldShape::Kind::Asset);
+    shape.asset = std::type_index(typeid(T));
+    return shape;
   }
 };
 

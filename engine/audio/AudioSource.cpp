@@ -12,14 +12,6 @@
 
 namespace eng {
 
-AudioSource::AudioSource(const AudioSource& other)
-    : Component(other),
-      clip(other.clip),
-      loop(other.loop),
-      volume(other.volume),
-      mute(other.mute),
-      playOnEnable(other.playOnEnable) {}
-
 AudioSource::~AudioSource() {
   Detach();
 }
@@ -46,42 +38,42 @@ bool AudioSource::CanPlay(const std::shared_ptr<AudioClip>& what, const char* op
 }
 
 void AudioSource::Attach() {
-  if (system) return;
-  system = &AudioSystem::Of(world());
-  system->Register(this);
+  if (run->system) return;
+  run->system = &AudioSystem::Of(world());
+  run->system->Register(this);
 }
 
 void AudioSource::Detach() {
-  if (!system) return;
+  if (!run->system) return;
   Stop();
-  system->Unregister(this);
-  system = nullptr;
+  run->system->Unregister(this);
+  run->system = nullptr;
 }
 
 void AudioSource::Play() {
   if (!CanPlay(clip, "Play")) return;
   Attach();
   StopMain();
-  main.clip = clip;
-  main.position = 0;
-  main.backendLoops = loop;
-  system->Backend().Start(main, loop, EffectiveVolume(1), system->IsPaused());
-  playing = true;
-  system->NoteStarted(clip->name);
+  run->main.clip = clip;
+  run->main.position = 0;
+  run->main.backendLoops = loop;
+  run->system->Backend().Start(run->main, loop, EffectiveVolume(1), run->system->IsPaused());
+  run->playing = true;
+  run->system->NoteStarted(clip->name);
 }
 
 void AudioSource::StopMain() {
-  if (system) system->Backend().Stop(main);
-  main.clip.reset();
-  main.position = 0;
-  playing = false;
+  if (run->system) run->system->Backend().Stop(run->main);
+  run->main.clip.reset();
+  run->main.position = 0;
+  run->playing = false;
 }
 
 void AudioSource::Stop() {
   StopMain();
-  if (system)
-    for (AudioVoice& v : oneShots) system->Backend().Stop(v);
-  oneShots.clear();
+  if (run->system)
+    for (AudioVoice& v : run->oneShots) run->system->Backend().Stop(v);
+  run->oneShots.clear();
 }
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShotClip, float volumeScale) {
@@ -90,12 +82,13 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShotClip, flo
   AudioVoice voice;
   voice.clip = oneShotClip;
   voice.volumeScale = volumeScale;
-  if (system->StartOneShot(voice, EffectiveVolume(volumeScale))) oneShots.push_back(std::move(voice));
+  if (run->system->StartOneShot(voice, EffectiveVolume(volumeScale)))
+    run->oneShots.push_back(std::move(voice));
 }
 
 float AudioSource::Time() const {
-  if (!playing) return 0;
-  return static_cast<float>(std::min<double>(main.position, main.clip->length));
+  if (!run->playing) return 0;
+  return static_cast<float>(std::min<double>(run->main.position, run->main.clip->length));
 }
 
 float AudioSource::EffectiveVolume(float scale) const {
@@ -105,28 +98,28 @@ float AudioSource::EffectiveVolume(float scale) const {
 }
 
 void AudioSource::Advance(float delta, AudioBackend& backend) {
-  if (playing && clip != main.clip) StopMain();  // another clip was assigned while this one played
-  if (playing) {
-    main.position += delta;
-    double length = main.clip->length;
-    if (main.position >= length && loop) {
-      main.position = length > 0 ? std::fmod(main.position, length) : 0;
-      if (!main.backendLoops) {
+  if (run->playing && clip != run->main.clip) StopMain();  // another clip was assigned while this one played
+  if (run->playing) {
+    run->main.position += delta;
+    double length = run->main.clip->length;
+    if (run->main.position >= length && loop) {
+      run->main.position = length > 0 ? std::fmod(run->main.position, length) : 0;
+      if (!run->main.backendLoops) {
         // Looping was switched on during a single pass: carry on from the top, looping.
-        backend.Stop(main);
-        main.backendLoops = true;
-        backend.Start(main, true, EffectiveVolume(1), system->IsPaused());
+        backend.Stop(run->main);
+        run->main.backendLoops = true;
+        backend.Start(run->main, true, EffectiveVolume(1), run->system->IsPaused());
       }
-    } else if (main.position >= length) {
+    } else if (run->main.position >= length) {
       // A single pass ends by itself (its tail may still be draining); a looping voice whose
       // loop was switched off must be cut at the end of this pass.
-      if (main.backendLoops) backend.Stop(main);
-      main.channel = -1;
+      if (run->main.backendLoops) backend.Stop(run->main);
+      run->main.channel = -1;
       StopMain();
     }
-    if (playing) backend.SetVolume(main, EffectiveVolume(1));
+    if (run->playing) backend.SetVolume(run->main, EffectiveVolume(1));
   }
-  std::erase_if(oneShots, [&](AudioVoice& v) {
+  std::erase_if(run->oneShots, [&](AudioVoice& v) {
     v.position += delta;
     if (v.position >= v.clip->length) return true;
     backend.SetVolume(v, EffectiveVolume(v.volumeScale));

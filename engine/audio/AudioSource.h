@@ -4,7 +4,7 @@
 // audio update on (a fade done one step per frame is heard as a fade). Assigning a different
 // clip while one plays stops it, at that update. Disabling the component or switching its
 // object off stops all its sounds; a disabled source does not play.
-// Depends on: core/Object.h, audio/AudioSystem.h.
+// Depends on: core/Object.h, core/RunState.h, audio/AudioSystem.h.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 
@@ -23,9 +24,6 @@ class AudioSource : public Component {
   bool mute = false;
   bool playOnEnable = false;  // starts the clip each time the source is enabled
 
-  AudioSource() = default;
-  // A copy takes the data, none of what is playing.
-  AudioSource(const AudioSource& other);
   ~AudioSource() override;
 
   // Starts the clip from its beginning (again, when it is playing).
@@ -37,10 +35,10 @@ class AudioSource : public Component {
   void PlayOneShot(const std::shared_ptr<AudioClip>& oneShotClip, float volumeScale = 1);
 
   // The main clip (one-shots are not counted).
-  bool IsPlaying() const { return playing; }
+  bool IsPlaying() const { return run->playing; }
   // Play position of the main clip in seconds; 0 when it is not playing.
   float Time() const;
-  int ActiveOneShots() const { return static_cast<int>(oneShots.size()); }
+  int ActiveOneShots() const { return static_cast<int>(run->oneShots.size()); }
 
   void OnEnable() override;
   void OnDisable() override;
@@ -56,10 +54,14 @@ class AudioSource : public Component {
   // Called by the system each frame with the real-time delta (0 while the listener pauses).
   void Advance(float delta, AudioBackend& backend);
 
-  AudioSystem* system = nullptr;  // set while registered
-  bool playing = false;
-  AudioVoice main;
-  std::vector<AudioVoice> oneShots;
+  // What is playing; a copy (Instantiate) plays nothing.
+  struct Runtime {
+    AudioSystem* system = nullptr;  // set while registered
+    bool playing = false;
+    AudioVoice main;
+    std::vector<AudioVoice> oneShots;
+  };
+  RunState<Runtime> run;
 };
 
 }  // namespace eng

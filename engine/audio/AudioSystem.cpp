@@ -51,7 +51,7 @@ AudioSystem::~AudioSystem() {
   for (AudioVoice& v : pointSounds) backend->Stop(v);
   // Sources unregister in their destructors, and the World frees its objects first; a source
   // still listed here must at least not reach back into a system that is gone.
-  for (AudioSource* s : sources) s->system = nullptr;
+  for (AudioSource* s : sources) s->run->system = nullptr;
 }
 
 std::shared_ptr<AudioClip> AudioSystem::LoadClip(const Assets& assets, const std::string& name,
@@ -126,7 +126,7 @@ bool AudioSystem::StartOneShot(AudioVoice& voice, float volume) {
 
 int AudioSystem::ActiveOneShots() const {
   size_t n = pointSounds.size();
-  for (const AudioSource* s : sources) n += s->oneShots.size();
+  for (const AudioSource* s : sources) n += s->run->oneShots.size();
   return static_cast<int>(n);
 }
 

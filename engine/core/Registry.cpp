@@ -64,15 +64,23 @@ namespace detail {
 
 std::string JsonTypeName(const nlohmann::json& j) {
   switch (j.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "a boolean";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return "an integer";
-    case nlohmann::json::value_t::number_float: return "a number";
-    case nlohmann::json::value_t::string: return "a text";
-    case nlohmann::json::value_t::array: return "a list";
-    case nlohmann::json::value_t::object: return "a record";
-    default: return "an unknown value";
+    case nlohmann::json::value_t::number_unsigned:
+      return "an integer";
+    case nlohmann::json::value_t::number_float:
+      return "a number";
+    case nlohmann::json::value_t::string:
+      return "a text";
+    case nlohmann::json::value_t::array:
+      return "a list";
+    case nlohmann::json::value_t::object:
+      return "a record";
+    default:
+      return "an unknown value";
   }
 }
 
@@ -116,6 +124,26 @@ bool ReadFloats(const nlohmann::json& j, float* out, size_t n, FieldContext& ctx
   return true;
 }
 
+void LoadRecord(const std::vector<FieldInfo>& fields, void* record, const nlohmann::json& j,
+                FieldContext& ctx) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const FieldInfo* field = nullptr;
+    for (const auto& f : fields)
+      if (f.name == it.key()) field = &f;
+    FieldScope scope(ctx, "." + it.key());
+    if (!field)
+      ctx.Error("unknown field");
+    else
+      field->load(record, it.value(), ctx);
+  }
+}
+
+nlohmann::json SaveRecord(const std::vector<FieldInfo>& fields, const void* record, SaveContext& ctx) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& f : fields) out[f.name] = f.save(record, ctx);
+  return out;
+}
+
 bool InRange(float value, FieldRange range) {
   return value >= range.low && value <= range.high;
 }
@@ -141,10 +169,14 @@ void FieldTraits<Color>::Load(Color& out, const nlohmann::json& j, FieldContext&
         for (size_t k = i; k < i + 2; ++k) {
           char ch = s[k];
           v *= 16;
-          if (ch >= '0' && ch <= '9') v += ch - '0';
-          else if (ch >= 'a' && ch <= 'f') v += ch - 'a' + 10;
-          else if (ch >= 'A' && ch <= 'F') v += ch - 'A' + 10;
-          else return -1;
+          if (ch >= '0' && ch <= '9')
+            v += ch - '0';
+          else if (ch >= 'a' && ch <= 'f')
+            v += ch - 'a' + 10;
+          else if (ch >= 'A' && ch <= 'F')
+            v += ch - 'A' + 10;
+          else
+            return -1;
         }
         return v;
       };

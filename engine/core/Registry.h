@@ -3,7 +3,9 @@
 // delayed calls reach operations by name. Field kinds are described by FieldTraits<T>:
 // bool, int, float, string, vectors, quaternions (Euler degrees), colours, enums, Refs to
 // objects and components (object paths), assets and templates (asset names), arrays and
-// nested records (types with a static Describe). Depends on: core, nlohmann-json.
+// nested records (types with a static Describe). Each kind reads its scene data (Load), writes
+// it back (Save) and states its shape (Shape), so tools and tests can compare and write fields
+// without knowing their C++ types. Depends on: core, nlohmann-json.
 #pragma once
 
 #include <functional>
@@ -49,6 +51,16 @@ class FieldContext {
   virtual void PopField() = 0;
 };
 
+// What a field writer needs: how scene data names objects and assets.
+class SaveContext {
+ public:
+  virtual ~SaveContext() = default;
+  // The path scene data would name `object` by.
+  virtual std::string PathOf(const Object& object) = 0;
+  // The name of an asset of `type`; empty for one that has no name.
+  virtual std::string AssetName(std::type_index type, const void* asset) = 0;
+};
+
 // Narrows a FieldContext's error location to a sub-field for as long as it lives.
 class FieldScope {
  public:
@@ -64,6 +76,40 @@ class FieldScope {
 template <typename T, typename = void>
 struct FieldTraits;  // specialised per kind below
 
+struct FieldInfo;
+
+// The shape of a field's scene data, as FieldTraits<T>::Shape states it.
+struct FieldShape {
+  enum class Kind {
+    Bool,
+    Int,
+    Float,
+    Text,
+    Vec2,
+    Vec3,
+    Rotation,
+    Color,
+    Enum,
+    ObjectRef,
+    ComponentRef,
+    Asset,
+    List,
+    Record,
+    Call
+  };
+  Kind kind = Kind::Int;
+  // Enum: the value names, in value order (none: plain integers).
+  const char* const* enumNames = nullptr;
+  size_t enumCount = 0;
+  // ComponentRef: whether a component is of the field's type.
+  std::function<bool(const Component&)> accepts;
+  // Asset: the asset type.
+  std::type_index asset = std::type_index(typeid(void));
+  // List: the shape of an element. Record: its fields.
+  std::function<FieldShape()> element;
+  std::function<const std::vector<FieldInfo>&()> fields;
+};
+
 // Bounds a number field (or each component of a vector field) must lie within.
 struct FieldRange {
   float low;
@@ -74,6 +120,9 @@ struct FieldInfo {
   std::string name;
   std::function<void(void* record, const nlohmann::json& value, FieldContext& ctx)> load;
   std::function<void(void* record, const RefRemap& remap)> remap;  // may be empty
+  // The field's value as scene data would state it.
+  std::function<nlohmann::json(const void* record, SaveContext& ctx)> save;
+  std::function<FieldShape()> shape;
 };
 
 template <typename R>
@@ -121,6 +170,10 @@ class TypeBuilder {
     auto load = f.load;
     f.load = [load](void* rec, const nlohmann::json& j, FieldContext& ctx) {
       load(static_cast<Owner*>(static_cast<Component*>(rec)), j, ctx);
+    };
+    auto save = f.save;
+    f.save = [save](const void* rec, SaveContext& ctx) {
+      return save(static_cast<const Owner*>(static_cast<const Component*>(rec)), ctx);
     };
     if (f.remap) {
       auto remap = f.remap;
@@ -181,6 +234,10 @@ class Registry {
     return Find(std::type_index(typeid(T)));
   }
   bool Has(std::string_view name) const { return Find(name) != nullptr; }
+  // Every registered type, in registration order.
+  void ForEachType(const std::function<void(const TypeInfo&)>& fn) const {
+    for (const auto& t : types) fn(*t);
+  }
 
  private:
   void Insert(std::unique_ptr<TypeInfo> info);
@@ -201,6 +258,20 @@ std::string JsonTypeName(const nlohmann::json& j);
 bool ReadInt(const nlohmann::json& j, int& out);
 bool ReadFloat(const nlohmann::json& j, float& out);
 bool ReadFloats(const nlohmann::json& j, float* out, size_t n, FieldContext& ctx);
+inline FieldShape ShapeOf(FieldShape::Kind kind) {
+  FieldShape shape;
+  shape.kind = kind;
+  return shape;
+}
+inline FieldShape RecordShape(const std::vector<FieldInfo>& (*fields)()) {
+  FieldShape shape = ShapeOf(FieldShape::Kind::Record);
+  shape.fields = fields;
+  return shape;
+}
+// A record's fields read from a JSON object (unknown keys are errors) and written back to one.
+void LoadRecord(const std::vector<FieldInfo>& fields, void* record, const nlohmann::json& j,
+                FieldContext& ctx);
+nlohmann::json SaveRecord(const std::vector<FieldInfo>& fields, const void* record, SaveContext& ctx);
 bool InRange(float value, FieldRange range);
 bool InRange(const Vec3& value, FieldRange range);
 std::string DescribeRange(FieldRange range);
@@ -212,6 +283,8 @@ struct FieldTraits<bool> {
     if (!j.is_boolean()) return ctx.Error("expected true or false, got " + detail::JsonTypeName(j));
     out = j.get<bool>();
   }
+  static nlohmann::json Save(const bool& v, SaveContext&) { return v; }
+  static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::Bool); }
 };
 
 template <>
@@ -220,6 +293,8 @@ struct FieldTraits<int> {
     if (!j.is_number_integer()) return ctx.Error("expected an integer, got " + detail::JsonTypeName(j));
     if (!detail::ReadInt(j, out)) return ctx.Error("integer out of range");
   }
+  static nlohmann::json Save(const int& v, SaveContext&) { return v; }
+  static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::Int); }
 };
 
 template <>
@@ -228,6 +303,8 @@ struct FieldTraits<float> {
     if (!j.is_number()) return ctx.Error("expected a number, got " + detail::JsonTypeName(j));
     if (!detail::ReadFloat(j, out)) return ctx.Error("number out of the float range");
   }
+  static nlohmann::json Save(const float& v, SaveContext&) { return v; }
+  static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::Float); }
 };
 
 template <>
@@ -236,6 +313,8 @@ struct FieldTraits<std::string> {
     if (!j.is_string()) return ctx.Error("expected a text, got " + detail::JsonTypeName(j));
     out = j.get<std::string>();
   }
+  static nlohmann::json Save(const std::string& v, SaveContext&) { return v; }
+  static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::Text); }
 };
 
 template <>
@@ -244,6 +323,8 @@ struct FieldTraits<Vec2> {
     float v[2];
     if (detail::ReadFloats(j, v, 2, ctx)) out = {v[0], v[1]};
   }
+  static nlohmann::json Save(const Vec2& v, SaveContext&) { return {v.x, v.y}; }
+  static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::Vec2); }
 };
 
 template <>
@@ -252,6 +333,8 @@ struct FieldTraits<Vec3> {
     float v[3];
     if (detail::ReadFloats(j, v, 3, ctx)) out = {v[0], v[1], v[2]};
   }
+  static nlohmann::json Save(const Vec3& v, SaveContext&) { return {v.x, v.y, v.z}; }
+  static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::Vec3); }
 };
 
 // Quaternions are written as Euler degrees [x, y, z].
@@ -261,12 +344,19 @@ struct FieldTraits<Quat> {
     float v[3];
     if (detail::ReadFloats(j, v, 3, ctx)) out = Quat::Euler(v[0], v[1], v[2]);
   }
+  static nlohmann::json Save(const Quat& q, SaveContext&) {
+    Vec3 e = q.EulerAngles();
+    return {e.x, e.y, e.z};
+  }
+  static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::Rotation); }
 };
 
-// Colours: [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
+// Colours: [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa"; written as [r, g, b, a].
 template <>
 struct FieldTraits<Color> {
   static void Load(Color& out, const nlohmann::json& j, FieldContext& ctx);
+  static nlohmann::json Save(const Color& c, SaveContext&) { return {c.r, c.g, c.b, c.a}; }
+  static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::Color); }
 };
 
 // Enums: the integer value, or a name when EnumNames<E> lists them.
@@ -298,6 +388,18 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
     ctx.Error("expected an enum value, got " + detail::JsonTypeName(j));
   }
+  // The name when EnumNames<E> lists it, else the integer value.
+  static nlohmann::json Save(const E& v, SaveContext&) {
+    int i = static_cast<int>(v);
+    if (i >= 0 && static_cast<size_t>(i) < EnumNames<E>::count) return EnumNames<E>::names[i];
+    return i;
+  }
+  static FieldShape Shape() {
+    FieldShape shape = detail::ShapeOf(FieldShape::Kind::Enum);
+    shape.enumNames = EnumNames<E>::names;
+    shape.enumCount = EnumNames<E>::count;
+    return shape;
+  }
 };
 
 template <>
@@ -313,6 +415,11 @@ struct FieldTraits<Ref<Object>> {
     auto it = remap.find(ref.Get());
     if (it != remap.end()) ref = Ref<Object>::FromHandle(it->second);
   }
+  static nlohmann::json Save(const Ref<Object>& ref, SaveContext& ctx) {
+    if (const Object* o = ref.Get()) return ctx.PathOf(*o);
+    return nullptr;
+  }
+  static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::ObjectRef); }
 };
 
 // A component reference names its object: "/Canvas/Coins"; the first component of the
@@ -336,6 +443,15 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     auto it = remap.find(static_cast<const Component*>(ref.Get()));
     if (it != remap.end()) ref = Ref<T>::FromHandle(it->second);
   }
+  static nlohmann::json Save(const Ref<T>& ref, SaveContext& ctx) {
+    if (const T* c = ref.Get()) return ctx.PathOf(c->object());
+    return nullptr;
+  }
+  static FieldShape Shape() {
+    FieldShape shape = detail::ShapeOf(FieldShape::Kind::ComponentRef);
+    shape.accepts = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    return shape;
+  }
 };
 
 // Nested records: any type with a static Describe(RecordBuilder<T>&).
@@ -350,11 +466,18 @@ struct FieldTraits<T, std::void_t<decltype(T::Describe(std::declval<RecordBuilde
     }();
     return fields;
   }
-  static void Load(T& out, const nlohmann::json& j, FieldContext& ctx);
+  static void Load(T& out, const nlohmann::json& j, FieldContext& ctx) {
+    if (!j.is_object()) return ctx.Error("expected a record, got " + detail::JsonTypeName(j));
+    detail::LoadRecord(Fields(), &out, j, ctx);
+  }
   static void Remap(T& rec, const RefRemap& remap) {
     for (const auto& f : Fields())
       if (f.remap) f.remap(&rec, remap);
   }
+  static nlohmann::json Save(const T& rec, SaveContext& ctx) {
+    return detail::SaveRecord(Fields(), &rec, ctx);
+  }
+  static FieldShape Shape() { return detail::RecordShape(&Fields); }
 };
 
 template <typename T>
@@ -372,6 +495,16 @@ struct FieldTraits<std::vector<T>> {
     if constexpr (requires(T & t) { FieldTraits<T>::Remap(t, remap); })
       for (auto& e : v) FieldTraits<T>::Remap(e, remap);
   }
+  static nlohmann::json Save(const std::vector<T>& v, SaveContext& ctx) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& e : v) out.push_back(FieldTraits<T>::Save(e, ctx));
+    return out;
+  }
+  static FieldShape Shape() {
+    FieldShape shape = detail::ShapeOf(FieldShape::Kind::List);
+    shape.element = [] { return FieldTraits<T>::Shape(); };
+    return shape;
+  }
 };
 
 // ---- template definitions -----------------------------------------------------------------
@@ -388,24 +521,12 @@ RecordBuilder<R>& RecordBuilder<R>::Field(std::string name, F R::*member) {
     info.remap = [member](void* rec, const RefRemap& m) {
       FieldTraits<F>::Remap(static_cast<R*>(rec)->*member, m);
     };
+  info.save = [member](const void* rec, SaveContext& ctx) {
+    return FieldTraits<F>::Save(static_cast<const R*>(rec)->*member, ctx);
+  };
+  info.shape = [] { return FieldTraits<F>::Shape(); };
   fields.push_back(std::move(info));
   return *this;
-}
-
-template <typename T>
-void FieldTraits<T, std::void_t<decltype(T::Describe(std::declval<RecordBuilder<T>&>()))>>::Load(
-    T& out, const nlohmann::json& j, FieldContext& ctx) {
-  if (!j.is_object()) return ctx.Error("expected a record, got " + detail::JsonTypeName(j));
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const FieldInfo* field = nullptr;
-    for (const auto& f : Fields())
-      if (f.name == it.key()) field = &f;
-    FieldScope scope(ctx, "." + it.key());
-    if (!field)
-      ctx.Error("unknown field");
-    else
-      field->load(&out, it.value(), ctx);
-  }
 }
 
 template <typename T>

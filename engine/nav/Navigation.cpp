@@ -1,15 +1,15 @@
-// Navigation system and agents over Detour and DetourCrowd.
-// The system owns the mesh, a query for sampling and planning, and one crowd. Agents join the
-// crowd while enabled and on the mesh. Paths are planned here, in full, at the first crowd
-// update after SetDestination (the crowd's own quick search only looks a few polygons
-// ahead), and written into the crowd agent's corridor; the crowd then steers, avoids and
-// moves. Arrival, braking and stopping are done here by capping the crowd agent's speed, so
-// an agent keeps its path while it stands at its destination.
-// Depends on: core, scene (registry), nav/NavBuild.h, Detour, DetourCrowd.
+// Navigation system and agents over Detour and the module's own crowd (nav/Crowd.h).
+// The system owns the mesh, a query for sampling, and one crowd. Agents join the crowd while
+// enabled and on the mesh. Paths are planned here, in full, at the first crowd update after
+// SetDestination, and written into the crowd agent's corridor; the crowd then steers, avoids
+// and moves. Arrival, braking and stopping are done here by capping the crowd agent's speed,
+// so an agent keeps its path while it stands at its destination. Planning and the speed cap
+// run inside the crowd's first phase, per agent and possibly on a worker thread, so they
+// touch only that agent's state.
+// Depends on: core, scene (registry), nav/NavBuild.h, nav/Crowd.h, Detour.
 #include "engine/nav/Navigation.h"
 
 #include <DetourCommon.h>
-#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/nav/Crowd.h"
 #include "engine/nav/NavBuild.h"
 #include "engine/core/Registry.h"
 
@@ -36,8 +37,10 @@ namespace eng {
 
 namespace {
 
+using nav::CrowdAgent;
+
 constexpr int kMaxAgents = 1024;
-constexpr int kMaxPath = 256;  // polygons per corridor; the crowd sizes its corridors the same
+constexpr int kMaxPath = nav::kCrowdMaxPath;  // polygons per corridor
 constexpr int kMaxStraight = 256;
 constexpr int kQueryNodes = 2048;
 constexpr float kPlacementRange = 3.0f;    // how far from the mesh an agent may be put on it
@@ -57,9 +60,9 @@ constexpr float kSeparationWeight = 1.0f;
 // crowd keeps only the nearest six neighbours, so a wider range mostly adds wall segments to
 // every avoidance sample and grid cells to every neighbour query.
 constexpr float kQueryRadii = 6.0f;
-// The crowd's neighbour grid has cells of three times the radius it is set up with; cells
-// this many times larger keep a neighbour query to a few cells instead of dozens.
-constexpr float kGridScale = 4.0f;
+// The crowd's neighbour grid cells, in mesh agent radii: four times Detour's usual three
+// radii, so a neighbour query touches a few cells instead of dozens.
+constexpr float kGridCellRadii = 12.0f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 Vec3 ToVec(const float* v) {
@@ -98,11 +101,11 @@ class NearestPoly : public dtPolyQuery {
 
 // Distance along the corners the crowd found at its last update, or -1 when the path runs
 // beyond them. No corners with a path means the crowd considers the goal reached.
-float CornerDistance(const dtCrowdAgent& ag) {
-  if (ag.ncorners == 0) return dtVdist(ag.npos, ag.corridor.getTarget());
-  if (!(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) return -1;
+float CornerDistance(const CrowdAgent& ag) {
+  if (ag.cornerCount == 0) return dtVdist(ag.npos, ag.corridor.getTarget());
+  if (!(ag.cornerFlags[ag.cornerCount - 1] & DT_STRAIGHTPATH_END)) return -1;
   float d = dtVdist(ag.npos, ag.cornerVerts);
-  for (int i = 1; i < ag.ncorners; ++i) d += dtVdist(&ag.cornerVerts[(i - 1) * 3], &ag.cornerVerts[i * 3]);
+  for (int i = 1; i < ag.cornerCount; ++i) d += dtVdist(&ag.cornerVerts[(i - 1) * 3], &ag.cornerVerts[i * 3]);
   return d;
 }
 
@@ -112,6 +115,9 @@ float CornerDistance(const dtCrowdAgent& ag) {
 
 struct NavMeshAgent::Impl {
   NavigationSystem::Impl* nav = nullptr;  // the World's navigation; it outlives every agent
+  // The agent as seen at the start of this update; null when its handle is gone (destroyed,
+  // not yet flushed), and the crowd then leaves its settings as they were.
+  const NavMeshAgent* stepAgent = nullptr;
   int entry = -1;                         // index in the system's agent list; -1 while disabled
   int crowdIndex = -1;                    // -1: off the mesh
   int filter = 0;                         // the crowd's query filter for areaMask
@@ -121,6 +127,7 @@ struct NavMeshAgent::Impl {
   bool stopped = false;
   bool cornersFresh = false;  // the crowd has stepped since the path was set
   bool wrote = false;
+  bool finished = false;          // this update's results were written in the crowd's last phase
   unsigned char updateFlags = 0;  // the crowd flags the settings ask for
   NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
   Vec3 destination;  // the mesh point asked for
@@ -136,7 +143,7 @@ struct NavMeshAgent::Impl {
   }
 };
 
-struct NavigationSystem::Impl {
+struct NavigationSystem::Impl final : nav::CrowdClient {
   struct Entry {
     Ref<NavMeshAgent> agent;
     NavMeshAgent::Impl* state;  // owned by the agent, which leaves this list before it goes
@@ -149,18 +156,19 @@ struct NavigationSystem::Impl {
   const Scene* builtFor = nullptr;  // the scene the mesh was built from
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;
-  dtCrowd* crowd = nullptr;
+  std::unique_ptr<nav::Crowd> crowd;
   std::vector<Entry> entries;
+  std::vector<NavMeshAgent::Impl*> byCrowdIndex = std::vector<NavMeshAgent::Impl*>(kMaxAgents, nullptr);
   std::vector<nav::CarvedPoly> carved;  // polygons under carving obstacles
   NavBuildSettings built;               // the settings of the current mesh
-  unsigned short filterFlags[DT_CROWD_MAX_QUERY_FILTER_TYPE] = {0xffff};
+  unsigned short filterFlags[nav::kCrowdMaxFilters] = {0xffff};
   int filterCount = 1;
+  int threads = 0;  // worker threads of the crowd; 0: one per hardware thread
   double buildMilliseconds = 0;
   uint64_t tick = 0;
   bool crowdFullWarned = false;
   bool filtersFullWarned = false;
-  // Scratch for planning and path lengths, so a frame allocates nothing.
-  dtPolyRef path[kMaxPath];
+  // Scratch for path lengths, so a frame allocates nothing.
   float straight[kMaxStraight * 3];
   unsigned char straightFlags[kMaxStraight];
   dtPolyRef straightRefs[kMaxStraight];
@@ -174,10 +182,10 @@ struct NavigationSystem::Impl {
       e.state->crowdIndex = -1;
       e.state->ClearPath();
     }
-    dtFreeCrowd(crowd);
+    std::fill(byCrowdIndex.begin(), byCrowdIndex.end(), nullptr);
+    crowd.reset();
     dtFreeNavMeshQuery(query);
     dtFreeNavMesh(mesh);
-    crowd = nullptr;
     query = nullptr;
     mesh = nullptr;
     carved.clear();
@@ -202,19 +210,19 @@ struct NavigationSystem::Impl {
     auto flags = static_cast<unsigned short>(areaMask & 0xffff);
     for (int i = 0; i < filterCount; ++i)
       if (filterFlags[i] == flags) return i;
-    if (filterCount == DT_CROWD_MAX_QUERY_FILTER_TYPE) {
+    if (filterCount == nav::kCrowdMaxFilters) {
       if (!filtersFullWarned)
         Log::Warning("navigation: more than 16 different agent area masks; the rest walk every area");
       filtersFullWarned = true;
       return 0;
     }
     filterFlags[filterCount] = flags;
-    if (crowd) crowd->getEditableFilter(filterCount)->setIncludeFlags(flags);
+    if (crowd) crowd->Filter(filterCount).setIncludeFlags(flags);
     return filterCount++;
   }
 
-  static dtCrowdAgentParams Params(const NavMeshAgent& a, int filter) {
-    dtCrowdAgentParams p{};
+  static nav::CrowdAgentParams Params(const NavMeshAgent& a, int filter) {
+    nav::CrowdAgentParams p;
     p.radius = std::max(a.radius, 0.01f);
     p.height = std::max(a.height, 0.01f);
     p.maxAcceleration = std::max(a.acceleration, 0.0f);
@@ -226,32 +234,36 @@ struct NavigationSystem::Impl {
     p.collisionQueryRange = avoid ? p.radius * kQueryRadii : 0.0f;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = kSeparationWeight * (0.25f + 1.5f * static_cast<float>(priority) / 99.0f);
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    if (avoid) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.updateFlags = nav::kAnticipateTurns | nav::kOptimizeVisibility | nav::kOptimizeTopology;
+    if (avoid) p.updateFlags |= nav::kObstacleAvoidance | nav::kSeparation;
     // Avoidance settings come in pairs per quality: the second, for important agents (priority
     // below 50), weighs collisions less, so they hold their line while others give way.
     int quality = std::clamp(static_cast<int>(a.obstacleAvoidanceType) - 1, 0, 3);
-    p.obstacleAvoidanceType = static_cast<unsigned char>(avoid ? quality * 2 + (priority < 50 ? 1 : 0) : 0);
-    p.queryFilterType = static_cast<unsigned char>(filter);
+    p.avoidanceType = static_cast<unsigned char>(avoid ? quality * 2 + (priority < 50 ? 1 : 0) : 0);
+    p.filter = static_cast<unsigned char>(filter);
     return p;
   }
 
-  void SetUpCrowd(float maxAgentRadius) {
-    crowd = dtAllocCrowd();
-    // The radius also sizes the crowd's placement search box; agents are placed by this module
-    // on mesh points already, so the larger box changes nothing there.
-    if (!crowd || !crowd->init(kMaxAgents, maxAgentRadius * kGridScale, mesh)) {
+  void SetUpCrowd(float meshAgentRadius) {
+    crowd = std::make_unique<nav::Crowd>();
+    if (!crowd->Init(kMaxAgents, meshAgentRadius * kGridCellRadii, mesh, threads)) {
       Log::Error("navigation: the crowd could not be set up");
-      dtFreeCrowd(crowd);
-      crowd = nullptr;
+      crowd.reset();
       return;
     }
-    for (int i = 0; i < filterCount; ++i) crowd->getEditableFilter(i)->setIncludeFlags(filterFlags[i]);
+    for (int i = 0; i < filterCount; ++i) crowd->Filter(i).setIncludeFlags(filterFlags[i]);
     struct Quality {
       unsigned char divs, rings, depth;
     };
     static constexpr Quality kQualities[4] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-    const dtObstacleAvoidanceParams base = *crowd->getObstacleAvoidanceParams(0);
+    // Detour's usual weights; the sampling pattern and the bias per quality.
+    dtObstacleAvoidanceParams base{};
+    base.weightDesVel = 2.0f;
+    base.weightCurVel = 0.75f;
+    base.weightSide = 0.75f;
+    base.weightToi = 2.5f;
+    base.horizTime = 2.5f;
+    base.gridSize = 33;
     for (int q = 0; q < 4; ++q) {
       for (int important = 0; important < 2; ++important) {
         dtObstacleAvoidanceParams p = base;
@@ -263,14 +275,14 @@ struct NavigationSystem::Impl {
           p.weightToi *= 0.5f;
           p.horizTime *= 0.6f;
         }
-        crowd->setObstacleAvoidanceParams(q * 2 + important, &p);
+        crowd->SetAvoidance(q * 2 + important, p);
       }
     }
   }
 
   void Register(NavMeshAgent& a) {
-    a.impl->entry = static_cast<int>(entries.size());
-    entries.push_back({Ref<NavMeshAgent>(&a), a.impl});
+    a.run->impl->entry = static_cast<int>(entries.size());
+    entries.push_back({Ref<NavMeshAgent>(&a), a.run->impl});
   }
 
   void Unregister(NavMeshAgent::Impl& st) {
@@ -283,12 +295,15 @@ struct NavigationSystem::Impl {
   }
 
   void RemoveFromCrowd(NavMeshAgent::Impl& st) {
-    if (crowd && st.crowdIndex >= 0) crowd->removeAgent(st.crowdIndex);
+    if (crowd && st.crowdIndex >= 0) {
+      crowd->RemoveAgent(st.crowdIndex);
+      byCrowdIndex[st.crowdIndex] = nullptr;
+    }
     st.crowdIndex = -1;
     st.ClearPath();
   }
 
-  void WriteTransform(NavMeshAgent& a, NavMeshAgent::Impl& st, Vec3 meshPos) {
+  static void WriteTransform(const NavMeshAgent& a, NavMeshAgent::Impl& st, Vec3 meshPos) {
     st.meshPos = meshPos;
     if (!a.updatePosition) return;
     Vec3 p = meshPos + Vec3::Up() * a.baseOffset;
@@ -305,15 +320,15 @@ struct NavigationSystem::Impl {
     dtPolyRef ref = 0;
     Vec3 point;
     float distance = 0;
-    if (!Nearest(near, kPlacementRange, *crowd->getFilter(filter), ref, point, distance)) return false;
+    if (!Nearest(near, kPlacementRange, crowd->Filter(filter), ref, point, distance)) return false;
     float pos[3];
     ToArray(point, pos);
     st.filter = filter;
     st.ClearPath();
     if (st.crowdIndex < 0) {
-      dtCrowdAgentParams params = Params(a, filter);
+      nav::CrowdAgentParams params = Params(a, filter);
       st.updateFlags = params.updateFlags;
-      int index = crowd->addAgent(pos, &params);
+      int index = crowd->AddAgent(ref, pos, params);
       if (index < 0) {
         if (!crowdFullWarned)
           Log::Warning("navigation: the crowd holds " + std::to_string(kMaxAgents) +
@@ -322,28 +337,11 @@ struct NavigationSystem::Impl {
         return false;
       }
       st.crowdIndex = index;
-      if (crowd->getAgent(index)->state != DT_CROWDAGENT_STATE_WALKING) {
-        RemoveFromCrowd(st);
-        return false;
-      }
+      byCrowdIndex[index] = &st;
     } else {
-      // The same reset addAgent does, without giving up the crowd slot.
-      crowd->resetMoveTarget(st.crowdIndex);
-      dtCrowdAgent* ag = crowd->getEditableAgent(st.crowdIndex);
-      ag->corridor.reset(ref, pos);
-      ag->boundary.reset();
-      ag->partial = false;
-      ag->topologyOptTime = 0;
-      ag->targetReplanTime = 0;
-      ag->nneis = 0;
-      ag->ncorners = 0;
-      dtVset(ag->dvel, 0, 0, 0);
-      dtVset(ag->nvel, 0, 0, 0);
-      dtVset(ag->vel, 0, 0, 0);
-      dtVcopy(ag->npos, pos);
-      ag->desiredSpeed = 0;
-      ag->state = DT_CROWDAGENT_STATE_WALKING;
-      ag->params.queryFilterType = static_cast<unsigned char>(filter);
+      // Keeps the crowd slot.
+      crowd->ResetAgent(st.crowdIndex, ref, pos);
+      crowd->EditAgent(st.crowdIndex).params.filter = static_cast<unsigned char>(filter);
     }
     WriteTransform(a, st, point);
     return true;
@@ -354,7 +352,7 @@ struct NavigationSystem::Impl {
     dtPolyRef ref = 0;
     Vec3 point;
     float distance = 0;
-    if (!Nearest(target, kDestinationRange, *crowd->getFilter(st.filter), ref, point, distance)) return false;
+    if (!Nearest(target, kDestinationRange, crowd->Filter(st.filter), ref, point, distance)) return false;
     st.pending = true;
     st.arrived = false;
     st.destination = point;
@@ -363,19 +361,20 @@ struct NavigationSystem::Impl {
   }
 
   // Plans the whole path now and hands it to the crowd as a corridor it will simply follow.
-  void Plan(NavMeshAgent::Impl& st) {
+  // Runs in the crowd's first phase: only this agent's state and the worker's scratch.
+  void Plan(NavMeshAgent::Impl& st, CrowdAgent& ag, nav::CrowdWorker& w) {
     st.pending = false;
     st.arrived = false;
     st.cornersFresh = false;
-    dtCrowdAgent* ag = crowd->getEditableAgent(st.crowdIndex);
-    const dtQueryFilter* filter = crowd->getFilter(st.filter);
+    const dtQueryFilter* filter = &crowd->Filter(st.filter);
     float target[3];
     ToArray(st.destination, target);
     int n = 0;
-    dtStatus status = query->findPath(ag->corridor.getFirstPoly(), st.destinationRef, ag->npos, target,
-                                      filter, path, &n, kMaxPath);
+    dtPolyRef* path = w.path;
+    dtStatus status = w.query->findPath(ag.corridor.getFirstPoly(), st.destinationRef, ag.npos, target,
+                                        filter, path, &n, kMaxPath);
     if (dtStatusFailed(status) || n == 0) {
-      crowd->resetMoveTarget(st.crowdIndex);
+      crowd->ResetMoveTarget(st.crowdIndex);
       st.hasPath = false;
       st.status = NavMeshPathStatus::PathInvalid;
       return;
@@ -386,23 +385,16 @@ struct NavigationSystem::Impl {
     const bool cutShort = partial && (n == kMaxPath || dtStatusDetail(status, DT_OUT_OF_NODES));
     float end[3];
     dtVcopy(end, target);
-    if (partial) query->closestPointOnPoly(path[n - 1], target, end, nullptr);
-    ag->corridor.setCorridor(end, path, n);
-    ag->boundary.reset();
-    ag->partial = partial;
-    ag->targetRef = partial && !cutShort ? path[n - 1] : st.destinationRef;
-    dtVcopy(ag->targetPos, partial && !cutShort ? end : target);
-    ag->targetPathqRef = DT_PATHQ_INVALID;
-    ag->targetReplan = false;
-    ag->targetReplanTime = 0;
-    ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+    if (partial) w.query->closestPointOnPoly(path[n - 1], target, end, nullptr);
+    crowd->SetPath(st.crowdIndex, end, path, n, partial && !cutShort ? path[n - 1] : st.destinationRef,
+                   partial && !cutShort ? end : target, partial);
     st.hasPath = true;
     st.status = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
   }
 
   // The crowd slows agents down within two radii of the goal by itself; the braking curve
   // here replaces that so an agent stops at its stopping distance and not short of it.
-  static float SpeedCap(const NavMeshAgent& a, const NavMeshAgent::Impl& st, const dtCrowdAgent& ag) {
+  static float SpeedCap(const NavMeshAgent& a, const NavMeshAgent::Impl& st, const CrowdAgent& ag) {
     if (st.stopped || st.arrived) return 0;
     const float speed = std::max(a.speed, 0.0f);
     if (!a.autoBraking || !st.hasPath) return speed;
@@ -415,7 +407,7 @@ struct NavigationSystem::Impl {
     float room = std::max(d - std::max(a.stoppingDistance, 0.0f), 0.0f);
     float want = std::min(speed, std::sqrt(2.0f * kBrakeShare * std::max(a.acceleration, 0.01f) * room));
     float toGoal = !st.cornersFresh ? dtVdist2D(ag.npos, end)
-                   : ag.ncorners    ? dtVdist2D(ag.npos, &ag.cornerVerts[(ag.ncorners - 1) * 3])
+                   : ag.cornerCount ? dtVdist2D(ag.npos, &ag.cornerVerts[(ag.cornerCount - 1) * 3])
                                     : 0.0f;
     float crowdScale = std::min(1.0f, toGoal / (2.0f * ag.params.radius));
     if (crowdScale < 1.0f) want = std::min(want / std::max(crowdScale, 1e-3f), 2.0f * speed);
@@ -425,8 +417,8 @@ struct NavigationSystem::Impl {
   // On the last straight stretch to the goal. Obstacle avoidance treats the mesh edge as a
   // wall to keep clear of, so it would stall an agent short of a goal near the edge; the
   // crowd's collision push still keeps agents apart there.
-  static bool FinalApproach(const NavMeshAgent::Impl& st, const dtCrowdAgent& ag) {
-    if (!st.hasPath || !st.cornersFresh || ag.ncorners > 1) return false;
+  static bool FinalApproach(const NavMeshAgent::Impl& st, const CrowdAgent& ag) {
+    if (!st.hasPath || !st.cornersFresh || ag.cornerCount > 1) return false;
     float d = CornerDistance(ag);
     return d >= 0 && d <= 2.0f * ag.params.radius;
   }
@@ -435,13 +427,13 @@ struct NavigationSystem::Impl {
   // speed cap, an agent without one keeps its last desired speed and velocity. Every
   // avoidance sample is then the zero velocity, so the sampling is skipped as it cannot
   // change the result.
-  static bool Standing(const dtCrowdAgent& ag) {
-    if (ag.targetState != DT_CROWDAGENT_TARGET_NONE) return !(ag.params.maxSpeed > 0);
+  static bool Standing(const CrowdAgent& ag) {
+    if (ag.hasTarget) return !(ag.params.maxSpeed > 0);
     return !(ag.desiredSpeed > 0) && ag.dvel[0] == 0 && ag.dvel[1] == 0 && ag.dvel[2] == 0;
   }
 
   float Remaining(NavMeshAgent::Impl& st) {
-    const dtCrowdAgent* ag = crowd->getAgent(st.crowdIndex);
+    const CrowdAgent* ag = &crowd->Agent(st.crowdIndex);
     if (st.cornersFresh) {
       float d = CornerDistance(*ag);
       if (d >= 0) return d;
@@ -458,6 +450,23 @@ struct NavigationSystem::Impl {
     st.remaining = d;
     return d;
   }
+
+  // The crowd's first phase, per agent: the path asked for, and the settings read every frame.
+  void BeginAgentStep(int index, CrowdAgent& ag, nav::CrowdWorker& w) override {
+    NavMeshAgent::Impl* st = byCrowdIndex[index];
+    if (!st || !st->stepAgent) return;
+    const NavMeshAgent& a = *st->stepAgent;
+    if (st->pending) Plan(*st, ag, w);
+    ag.params.maxAcceleration = std::max(a.acceleration, 0.0f);
+    ag.params.maxSpeed = SpeedCap(a, *st, ag);
+    const bool avoid = !FinalApproach(*st, ag) && !Standing(ag);
+    ag.params.updateFlags = avoid ? st->updateFlags : st->updateFlags & ~nav::kObstacleAvoidance;
+  }
+
+  // The crowd's last phase, per agent: an agent on a root object is done with there (its
+  // arrival, transform and facing); the others after the phases, on the main thread.
+  void EndAgentStep(int index, const CrowdAgent& ag, float deltaTime) override;
+  void Finish(const NavMeshAgent& a, NavMeshAgent::Impl& st, const CrowdAgent& ag, float deltaTime);
 
   void Step(float deltaTime);
 };
@@ -478,6 +487,15 @@ NavigationSystem::~NavigationSystem() {
 
 NavigationSystem& NavigationSystem::Of(World& world) {
   return *world.GetSystem<NavigationSystem>();
+}
+
+void NavigationSystem::SetWorkerThreads(int count) {
+  impl->threads = std::max(count, 0);
+  if (impl->crowd) impl->crowd->SetThreads(impl->threads);
+}
+
+int NavigationSystem::WorkerThreads() const {
+  return impl->crowd ? impl->crowd->Threads() : nav::ThreadCount(impl->threads);
 }
 
 bool NavigationSystem::HasMesh() const {
@@ -584,10 +602,12 @@ void NavigationSystem::Impl::Step(float deltaTime) {
   ++tick;
   if (!crowd) return;
 
-  // Moves by other code, settings read every frame, and paths asked for since the last step.
+  // Moves by other code. Paths asked for and the settings read every frame are taken up in
+  // the crowd's first phase (BeginAgentStep).
   for (size_t i = 0; i < entries.size(); ++i) {
     NavMeshAgent* a = entries[i].agent.Get();
     NavMeshAgent::Impl& st = *entries[i].state;
+    st.stepAgent = a;
     if (!a || st.crowdIndex < 0) continue;
     if (a->updatePosition && st.wrote) {
       Vec3 p = a->transform().Position();
@@ -602,43 +622,54 @@ void NavigationSystem::Impl::Step(float deltaTime) {
         if (wanted) Request(st, target);
       }
     }
-    if (st.pending) Plan(st);
-    dtCrowdAgent* ag = crowd->getEditableAgent(st.crowdIndex);
-    ag->params.maxAcceleration = std::max(a->acceleration, 0.0f);
-    ag->params.maxSpeed = SpeedCap(*a, st, *ag);
-    const bool avoid = !FinalApproach(st, *ag) && !Standing(*ag);
-    ag->params.updateFlags = avoid ? st.updateFlags : st.updateFlags & ~DT_CROWD_OBSTACLE_AVOIDANCE;
   }
 
-  // A paused game moves nothing; the crowd's collision push would move agents even at 0.
+  // A paused game moves nothing: the crowd then only plans.
+  crowd->Update(deltaTime, *this);
   if (!(deltaTime > 0)) return;
-  crowd->update(deltaTime, nullptr);
 
+  // Agents on objects under a parent, after every agent on a root object has been moved.
   for (size_t i = 0; i < entries.size(); ++i) {
     NavMeshAgent* a = entries[i].agent.Get();
     NavMeshAgent::Impl& st = *entries[i].state;
     if (!a || st.crowdIndex < 0) continue;
-    const dtCrowdAgent& ag = *crowd->getAgent(st.crowdIndex);
-    st.cornersFresh = true;
-    if (st.hasPath) {
-      float d = CornerDistance(ag);
-      float stop = std::max(a->stoppingDistance, 0.0f);
-      if (!st.arrived && d >= 0 && d <= stop + kArriveSlack)
-        st.arrived = true;
-      else if (st.arrived && (d < 0 || d > stop + kResumeSlack))
-        st.arrived = false;
+    if (st.finished) {
+      st.finished = false;
+      continue;
     }
-    Vec3 previous = st.meshPos;
-    Vec3 pos = ToVec(ag.npos);
-    WriteTransform(*a, st, pos);
-    if (a->updateRotation) {
-      Vec3 dir = a->updateUpAxis ? Vec3{ag.vel[0], 0, ag.vel[2]} : pos - previous;
-      float minSqr = a->updateUpAxis ? 1e-4f : 1e-8f;
-      if (dir.SqrLength() > minSqr) {
-        Transform& t = a->transform();
-        Quat target = Quat::LookRotation(dir, Vec3::Up());
-        t.SetRotation(Quat::RotateTowards(t.Rotation(), target, std::max(a->angularSpeed, 0.0f) * deltaTime));
-      }
+    Finish(*a, st, crowd->Agent(st.crowdIndex), deltaTime);
+  }
+}
+
+void NavigationSystem::Impl::EndAgentStep(int index, const CrowdAgent& ag, float deltaTime) {
+  NavMeshAgent::Impl* st = byCrowdIndex[index];
+  // An object under a parent is written on the main thread: the parent may be another agent.
+  if (!st || !st->stepAgent || st->stepAgent->object().Parent()) return;
+  Finish(*st->stepAgent, *st, ag, deltaTime);
+  st->finished = true;
+}
+
+void NavigationSystem::Impl::Finish(const NavMeshAgent& a, NavMeshAgent::Impl& st, const CrowdAgent& ag,
+                                    float deltaTime) {
+  st.cornersFresh = true;
+  if (st.hasPath) {
+    float d = CornerDistance(ag);
+    float stop = std::max(a.stoppingDistance, 0.0f);
+    if (!st.arrived && d >= 0 && d <= stop + kArriveSlack)
+      st.arrived = true;
+    else if (st.arrived && (d < 0 || d > stop + kResumeSlack))
+      st.arrived = false;
+  }
+  Vec3 previous = st.meshPos;
+  Vec3 pos = ToVec(ag.npos);
+  WriteTransform(a, st, pos);
+  if (a.updateRotation) {
+    Vec3 dir = a.updateUpAxis ? Vec3{ag.vel[0], 0, ag.vel[2]} : pos - previous;
+    float minSqr = a.updateUpAxis ? 1e-4f : 1e-8f;
+    if (dir.SqrLength() > minSqr) {
+      Transform& t = a.transform();
+      Quat target = Quat::LookRotation(dir, Vec3::Up());
+      t.SetRotation(Quat::RotateTowards(t.Rotation(), target, std::max(a.angularSpeed, 0.0f) * deltaTime));
     }
   }
 }
@@ -652,70 +683,54 @@ NavMeshAgent::Impl* Live(NavMeshAgent::Impl* st) {
 }
 }  // namespace
 
-NavMeshAgent::NavMeshAgent(const NavMeshAgent& o)
-    : Component(o),
-      speed(o.speed),
-      angularSpeed(o.angularSpeed),
-      acceleration(o.acceleration),
-      stoppingDistance(o.stoppingDistance),
-      radius(o.radius),
-      height(o.height),
-      baseOffset(o.baseOffset),
-      autoBraking(o.autoBraking),
-      updatePosition(o.updatePosition),
-      updateRotation(o.updateRotation),
-      updateUpAxis(o.updateUpAxis),
-      areaMask(o.areaMask),
-      avoidancePriority(o.avoidancePriority),
-      obstacleAvoidanceType(o.obstacleAvoidanceType) {}
-
 NavMeshAgent::~NavMeshAgent() {
-  if (impl && impl->nav && impl->entry >= 0) impl->nav->Unregister(*impl);
-  delete impl;
+  if (run->impl && run->impl->nav && run->impl->entry >= 0) run->impl->nav->Unregister(*run->impl);
+  delete run->impl;
 }
 
 void NavMeshAgent::OnEnable() {
   auto* system = world().GetSystem<NavigationSystem>();
   if (!system) return;
-  if (!impl) impl = new Impl;
-  impl->nav = system->impl.get();
-  if (impl->entry < 0) impl->nav->Register(*this);
-  impl->stopped = false;
-  impl->wrote = false;
-  if (impl->nav->Current()) impl->nav->Place(*this, *impl, transform().Position() - Vec3::Up() * baseOffset);
+  if (!run->impl) run->impl = new Impl;
+  run->impl->nav = system->impl.get();
+  if (run->impl->entry < 0) run->impl->nav->Register(*this);
+  run->impl->stopped = false;
+  run->impl->wrote = false;
+  if (run->impl->nav->Current())
+    run->impl->nav->Place(*this, *run->impl, transform().Position() - Vec3::Up() * baseOffset);
 }
 
 void NavMeshAgent::OnDisable() {
-  if (impl && impl->nav && impl->entry >= 0) impl->nav->Unregister(*impl);
+  if (run->impl && run->impl->nav && run->impl->entry >= 0) run->impl->nav->Unregister(*run->impl);
 }
 
 bool NavMeshAgent::SetDestination(Vec3 target) {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st && st->nav->Request(*st, target);
 }
 
 Vec3 NavMeshAgent::Destination() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st && (st->hasPath || st->pending) ? st->destination : transform().Position();
 }
 
 bool NavMeshAgent::PathPending() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st && st->pending;
 }
 
 bool NavMeshAgent::HasPath() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st && st->hasPath;
 }
 
 NavMeshPathStatus NavMeshAgent::PathStatus() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st ? st->status : NavMeshPathStatus::PathInvalid;
 }
 
 float NavMeshAgent::RemainingDistance() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   if (!st) return 0;
   if (st->pending) return kInf;
   if (!st->hasPath) return 0;
@@ -726,47 +741,49 @@ float NavMeshAgent::RemainingDistance() const {
 }
 
 bool NavMeshAgent::IsOnNavMesh() const {
-  return Live(impl) != nullptr;
+  return Live(run->impl) != nullptr;
 }
 
 Vec3 NavMeshAgent::Velocity() const {
-  Impl* st = Live(impl);
-  return st ? ToVec(st->nav->crowd->getAgent(st->crowdIndex)->vel) : Vec3{};
+  Impl* st = Live(run->impl);
+  return st ? ToVec(st->nav->crowd->Agent(st->crowdIndex).vel) : Vec3{};
 }
 
 bool NavMeshAgent::IsStopped() const {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   return st && st->stopped;
 }
 
 void NavMeshAgent::SetStopped(bool stopped) {
-  if (Impl* st = Live(impl)) st->stopped = stopped;
+  if (Impl* st = Live(run->impl)) st->stopped = stopped;
 }
 
 void NavMeshAgent::ResetPath() {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   if (!st) return;
-  st->nav->crowd->resetMoveTarget(st->crowdIndex);
+  st->nav->crowd->ResetMoveTarget(st->crowdIndex);
   st->ClearPath();
 }
 
 bool NavMeshAgent::Warp(Vec3 position) {
   // An agent that is enabled but off the mesh may be warped onto it.
-  if (!impl || !impl->nav || impl->entry < 0 || !impl->nav->crowd || !impl->nav->Current()) return false;
-  return impl->nav->Place(*this, *impl, position);
+  if (!run->impl || !run->impl->nav || run->impl->entry < 0 || !run->impl->nav->crowd ||
+      !run->impl->nav->Current())
+    return false;
+  return run->impl->nav->Place(*this, *run->impl, position);
 }
 
 void NavMeshAgent::ApplySettings() {
-  Impl* st = Live(impl);
+  Impl* st = Live(run->impl);
   if (!st) return;
   NavigationSystem::Impl& nav = *st->nav;
   int filter = nav.FilterSlot(areaMask);
   bool refilter = filter != st->filter;
   st->filter = filter;
-  dtCrowdAgentParams params = NavigationSystem::Impl::Params(*this, filter);
-  params.maxSpeed = nav.crowd->getAgent(st->crowdIndex)->params.maxSpeed;  // the braking cap stays
+  nav::CrowdAgentParams params = NavigationSystem::Impl::Params(*this, filter);
+  params.maxSpeed = nav.crowd->Agent(st->crowdIndex).params.maxSpeed;  // the braking cap stays
   st->updateFlags = params.updateFlags;
-  nav.crowd->updateAgentParameters(st->crowdIndex, &params);
+  nav.crowd->SetParams(st->crowdIndex, params);
   if (refilter && st->hasPath) st->pending = true;  // the old path may cross areas now excluded
 }
 

@@ -1,7 +1,9 @@
 // Navigation: the navigation mesh built from the scene's static colliders when a scene loads
 // (Recast), nearest-point sampling within a true radius and an area mask (Detour), and agents
-// moved by a crowd (DetourCrowd) every frame after OnUpdate. Operations on a disabled or
-// off-mesh agent do nothing. Depends on: core, physics (static colliders), Recast/Detour.
+// moved by the module's crowd every frame after OnUpdate, its per-agent work spread over
+// worker threads (oneTBB) with the same result for any number of them. Operations on a
+// disabled or off-mesh agent do nothing. Depends on: core, physics (static colliders),
+// Recast/Detour, oneTBB.
 //
 // Units and conventions: metres, seconds, degrees. The mesh surface sits up to one cell
 // height above the collider surfaces it was built from; agents stand on the mesh surface
@@ -14,6 +16,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 #include "engine/core/World.h"
 
 namespace eng {
@@ -39,10 +42,6 @@ class NavMeshArea : public Component {
 
 class NavMeshAgent : public Component {
  public:
-  NavMeshAgent() = default;
-  // A copy takes the settings, none of the runtime state.
-  NavMeshAgent(const NavMeshAgent& other);
-
   float speed = 3.5f;
   float angularSpeed = 120;
   float acceleration = 8;
@@ -88,7 +87,12 @@ class NavMeshAgent : public Component {
 
  private:
   friend class NavigationSystem;
-  Impl* impl = nullptr;
+  // Navigation internals. A copy (Instantiate) takes the settings, none of the run-time state:
+  // it registers with the crowd on its own.
+  struct Runtime {
+    Impl* impl = nullptr;
+  };
+  RunState<Runtime> run;
 };
 
 // A box (in its object's space) that agents keep out of while it is enabled and active. With
@@ -145,6 +149,12 @@ class NavigationSystem : public WorldSystem {
   double LastBuildMilliseconds() const;
   // The nearest mesh point within `maxDistance` (a true radius) of an allowed area.
   bool SamplePosition(Vec3 source, NavMeshHit& outHit, float maxDistance, int areaMask = kAllAreas);
+  // Threads the agents' update may use: 1 keeps it on the calling thread; 0 (the default)
+  // takes one per hardware thread, up to eight, and runs each update on one thread when that
+  // has lately been faster; another count always spreads an update with enough work over
+  // that many. Agents move the same, bit for bit, whatever the count.
+  void SetWorkerThreads(int count);
+  int WorkerThreads() const;
 
   void Update(float deltaTime) override;
   void SceneLoaded(Scene& scene) override;

@@ -211,13 +211,6 @@ CharacterController::CharacterController() {
   isTrigger = false;
 }
 
-CharacterController::CharacterController(const CharacterController& other)
-    : CapsuleCollider(other),
-      slopeLimit(other.slopeLimit),
-      stepOffset(other.stepOffset),
-      skinWidth(other.skinWidth),
-      minMoveDistance(other.minMoveDistance) {}
-
 void CharacterController::OnEnable() {
   direction = 1;
   isTrigger = false;
@@ -259,7 +252,7 @@ CollisionFlags CharacterController::Move(Vec3 motion) {
   CollisionFlags got = CollisionFlags::None;
   if (motion.Length() >= std::max(minMoveDistance, kTiny)) {
     const float sideways = Vec3(motion.x, 0, motion.z).Length();
-    const bool walking = grounded && motion.y <= 0;
+    const bool walking = moveState->grounded && motion.y <= 0;
     float lift = walking && sideways >= kTiny ? std::max(stepOffset, 0.0f) : 0.0f;
     float snap = 0;
     if (walking)
@@ -270,17 +263,17 @@ CollisionFlags CharacterController::Move(Vec3 motion) {
     if (lift > 0 && !o.ground) o = Attempt(m, from, motion, 0, snap);
     centre = o.centre;
     got = o.got;
-    grounded = o.ground;
-    velocity = dt > 0 ? (centre - from) / dt : Vec3();
+    moveState->grounded = o.ground;
+    moveState->velocity = dt > 0 ? (centre - from) / dt : Vec3();
   } else {
-    velocity = Vec3();
+    moveState->velocity = Vec3();
   }
-  flags = got;
+  moveState->flags = got;
 
   if (centre != start) {
     t.SetPosition(t.Position() + (centre - start));
     // Other queries and controllers this frame see where the character went.
-    if (impl && impl->system && impl->registered) impl->system->SyncCollider(*impl);
+    if (run->impl && run->impl->system && run->impl->registered) run->impl->system->SyncCollider(*run->impl);
   }
   return got;
 }
@@ -290,14 +283,14 @@ bool CharacterController::SimpleMove(Vec3 speed) {
   PhysicsSystem* physics = world().GetSystem<PhysicsSystem>();
   const Vec3 gravity = physics ? physics->gravity : Vec3(0, -9.81f, 0);
   const float dt = world().time().deltaTime();
-  if (grounded) fallVelocity = Vec3();
-  fallVelocity += gravity * dt;
-  Move(Vec3(speed.x, 0, speed.z) * dt + fallVelocity * dt);
-  if (grounded)
-    fallVelocity = Vec3();
-  else if (HasAny(flags, CollisionFlags::Above) && fallVelocity.y > 0)
-    fallVelocity.y = 0;
-  return grounded;
+  if (moveState->grounded) moveState->fallVelocity = Vec3();
+  moveState->fallVelocity += gravity * dt;
+  Move(Vec3(speed.x, 0, speed.z) * dt + moveState->fallVelocity * dt);
+  if (moveState->grounded)
+    moveState->fallVelocity = Vec3();
+  else if (HasAny(moveState->flags, CollisionFlags::Above) && moveState->fallVelocity.y > 0)
+    moveState->fallVelocity.y = 0;
+  return moveState->grounded;
 }
 
 }  // namespace eng

@@ -62,8 +62,6 @@ class CharacterController : public CapsuleCollider {
   float minMoveDistance = 0.001f;  // a shorter motion does not move (a push-out still happens)
 
   CharacterController();
-  // A copy (Instantiate) takes the settings, none of the runtime state.
-  CharacterController(const CharacterController& other);
 
   // Moves the object by `motion` (metres, world space) and reports what it touched. Does
   // nothing and returns None while the controller is disabled or its object is off.
@@ -74,20 +72,24 @@ class CharacterController : public CapsuleCollider {
 
   // Whether the last move ended on walkable ground (a motion shorter than minMoveDistance
   // keeps the previous answer).
-  bool IsGrounded() const { return grounded; }
+  bool IsGrounded() const { return moveState->grounded; }
   // The last move's displacement over the frame's delta time (zero for a zero delta); a push
   // out of other colliders is not part of it.
-  Vec3 Velocity() const { return velocity; }
+  Vec3 Velocity() const { return moveState->velocity; }
   // What the last move touched.
-  CollisionFlags Flags() const { return flags; }
+  CollisionFlags Flags() const { return moveState->flags; }
 
   void OnEnable() override;
 
  private:
-  bool grounded = false;
-  Vec3 velocity;
-  CollisionFlags flags = CollisionFlags::None;
-  Vec3 fallVelocity;  // gravity built up by SimpleMove
+  // What the last moves left; a copy (Instantiate) starts standing still.
+  struct MoveState {
+    bool grounded = false;
+    Vec3 velocity;
+    CollisionFlags flags = CollisionFlags::None;
+    Vec3 fallVelocity;  // gravity built up by SimpleMove
+  };
+  RunState<MoveState> moveState;
 };
 
 }  // namespace eng

@@ -225,31 +225,28 @@ uint64_t Collider::NextSerial() {
   return ++next;
 }
 
-Collider::Collider(const Collider& other)
-    : Component(other), isTrigger(other.isTrigger), center(other.center) {}
-
 void Collider::OnEnable() {
-  if (!impl) {
+  if (!run->impl) {
     PhysicsSystem* system = world().GetSystem<PhysicsSystem>();
     if (!system) return;
-    impl = new Impl();
-    impl->owner = this;
-    impl->serial = serial;
-    impl->kind = phys::KindOf(*this);
-    system->impl->Adopt(*impl);
+    run->impl = new Impl();
+    run->impl->owner = this;
+    run->impl->serial = run->serial;
+    run->impl->kind = phys::KindOf(*this);
+    system->impl->Adopt(*run->impl);
   }
-  if (impl->system) impl->system->Register(*impl);
+  if (run->impl->system) run->impl->system->Register(*run->impl);
 }
 
 void Collider::OnDisable() {
-  if (impl && impl->system) impl->system->Unregister(*impl, true);
+  if (run->impl && run->impl->system) run->impl->system->Unregister(*run->impl, true);
 }
 
 Collider::~Collider() {
-  if (!impl) return;
-  if (impl->system) impl->system->Forget(*impl);
-  delete impl;
-  impl = nullptr;
+  if (!run->impl) return;
+  if (run->impl->system) run->impl->system->Forget(*run->impl);
+  delete run->impl;
+  run->impl = nullptr;
 }
 
 Rigidbody* Collider::AttachedRigidbody() const {
@@ -262,7 +259,7 @@ Rigidbody* Collider::AttachedRigidbody() const {
 void Collider::WorldBounds(Vec3& outMin, Vec3& outMax) const {
   const Transform& t = transform();
   Vec3 scale = t.LossyScale();
-  phys::ShapeKind kind = impl ? impl->kind : phys::KindOf(*this);
+  phys::ShapeKind kind = run->impl ? run->impl->kind : phys::KindOf(*this);
   phys::ShapeParams p = phys::ReadShapeParams(*this, kind, scale);
   phys::WorldShape w;
   btVector3 meshMin(0, 0, 0), meshMax(0, 0, 0);

@@ -15,6 +15,7 @@
 //  - A collider disabled or destroyed during delivery gets no pending enter afterwards.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/Log.h"
@@ -67,6 +68,8 @@ PhysicsSystem::Impl::Impl(PhysicsSystem& inOwner, World& inWorld) : owner(inOwne
   dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                        config.get());
   dynamics->getPairCache()->setOverlapFilterCallback(filter.get());
+  // Bounds of active bodies only: static objects sleep and get theirs when posed (PoseCollider).
+  dynamics->setForceUpdateAllAabbs(false);
   dynamics->setGravity(phys::ToBt(owner.gravity));
   gravityApplied = owner.gravity;
 }
@@ -270,8 +273,9 @@ void PhysicsSystem::Impl::Resolve(Collider::Impl& c) {
   if (!bodies.empty())
     for (Object* o = &c.owner->object(); o && !found; o = o->Parent())
       for (const auto& comp : o->Components())
-        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->impl && rb->impl->registered) {
-          found = rb->impl;
+        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get());
+            rb && rb->run->impl && rb->run->impl->registered) {
+          found = rb->run->impl;
           break;
         }
   if (found == c.body) return;
@@ -301,6 +305,7 @@ void PhysicsSystem::Impl::SetPlace(Collider::Impl& c, phys::Place place) {
     c.object.setUserIndex(c.layer);
     dynamics->addCollisionObject(&c.object, btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    c.object.setActivationState(ISLAND_SLEEPING);
   }
   if (place == phys::Place::Compound && c.body) c.body->compoundDirty = true;
 }
@@ -315,24 +320,32 @@ void PhysicsSystem::Impl::SyncCollider(Collider::Impl& c) {
   }
   if (c.needsResolve) Resolve(c);
 
-  Vec3 scale = t.LossyScale();
+  // A collider standing still costs this comparison: its world pose is not derived again.
+  const bool still = c.posed && ChainUnchanged(c);
+  Vec3 scale = still ? c.scaleSeen : t.LossyScale();
   phys::ShapeParams p = phys::ReadShapeParams(col, c.kind, scale);
   bool rebuilt = false;
   if (!c.hasParams || !(p == c.params)) {
     RebuildShape(c, p);
     rebuilt = true;
   }
-  Vec3 pos = t.Position();
-  Quat rot = t.Rotation();
-  if (rebuilt || !c.posed || pos != c.pos || !(rot == c.rot) || col.center != c.centerSeen ||
-      scale != c.scaleSeen)
-    PoseCollider(c, pos, rot, scale, col.center);
+  if (rebuilt || !still || col.center != c.centerSeen) {
+    Vec3 pos = t.Position();
+    Quat rot = t.Rotation();
+    if (rebuilt || !c.posed || pos != c.pos || !(rot == c.rot) || col.center != c.centerSeen ||
+        scale != c.scaleSeen)
+      PoseCollider(c, pos, rot, scale, col.center);
+    RecordChain(c);
+  }
 
-  c.trigger = col.isTrigger;
   int layer = phys::LayerIndex(o.layer);
   bool layerChanged = layer != c.layer;
+  bool live = c.shape && !Gone(c) && (!c.body || c.body->owner->detectCollisions);
+  if (layerChanged || col.isTrigger != c.trigger || live != c.live) c.changed = true;
+  if (layerChanged) sapDirty = true;  // it moves to another layer's list
+  c.trigger = col.isTrigger;
   c.layer = layer;
-  c.live = c.shape && !Gone(c) && (!c.body || c.body->owner->detectCollisions);
+  c.live = live;
 
   phys::Place want = (!c.shape || c.trigger) ? phys::Place::None
                      : c.body                ? phys::Place::Compound
@@ -342,7 +355,38 @@ void PhysicsSystem::Impl::SyncCollider(Collider::Impl& c) {
   SetPlace(c, want);
 }
 
+void PhysicsSystem::Impl::RecordChain(Collider::Impl& c) {
+  c.chainLength = 0;
+  const Object* o = &c.owner->object();
+  for (int k = 0; o; ++k, o = o->Parent()) {
+    if (k == Collider::Impl::kChainDepth) {
+      c.chainLength = 0;
+      return;
+    }
+    const Transform& t = o->transform();
+    c.chain[k] = {o, t.localPosition, t.localRotation, t.localScale};
+    c.chainLength = k + 1;
+  }
+}
+
+bool PhysicsSystem::Impl::ChainUnchanged(const Collider::Impl& c) {
+  if (c.chainLength == 0) return false;
+  // Bit for bit: a value written again unchanged counts as unchanged.
+  auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+  const Object* o = &c.owner->object();
+  for (int k = 0; k < c.chainLength; ++k, o = o->Parent()) {
+    const Collider::Impl::Link& link = c.chain[k];
+    if (o != link.object) return false;
+    const Transform& t = o->transform();
+    if (!same(t.localPosition, link.position) || !same(t.localRotation, link.rotation) ||
+        !same(t.localScale, link.scale))
+      return false;
+  }
+  return o == nullptr;  // not put under a parent since
+}
+
 void PhysicsSystem::Impl::PoseCollider(Collider::Impl& c, Vec3 pos, Quat rot, Vec3 scale, Vec3 center) {
+  c.changed = true;
   c.pos = pos;
   c.rot = rot;
   c.scaleSeen = scale;
@@ -360,24 +404,42 @@ void PhysicsSystem::Impl::PoseCollider(Collider::Impl& c, Vec3 pos, Quat rot, Ve
   }
   phys::ComputeBounds(w, c.meshMin, c.meshMax);
   c.object.setWorldTransform(btTransform(basis, origin));
+  if (c.place == phys::Place::Static) dynamics->updateSingleAabb(&c.object);
 }
 
 // ---- trigger pairs ------------------------------------------------------------------------
 
 void PhysicsSystem::Impl::FindTouching() {
   constexpr float kInf = std::numeric_limits<float>::infinity();
+  ++stamp;
   if (sapDirty) {
-    sap.clear();
-    for (Collider::Impl* c : colliders) sap.push_back({kInf, -kInf, 0, 0, 0, 0, c, 0, false});
+    for (SapLayer& l : sap) l.entries.clear();
+    for (Collider::Impl* c : colliders)
+      sap[c->layer].entries.push_back({kInf, -kInf, 0, 0, 0, 0, c, false, true});
     sapDirty = false;
     sapUnsorted = true;
   }
+  // A new layer matrix may end or begin any pair.
+  const bool matrixChanged = layers != layersPaired;
+  layersPaired = layers;
+
   const int a0 = sapAxis, a1 = (sapAxis + 1) % 3, a2 = (sapAxis + 2) % 3;
   double sum[3] = {0, 0, 0}, sumSq[3] = {0, 0, 0};
   size_t liveCount = 0;
-  for (SapEntry& e : sap) {
-    const Collider::Impl& c = *e.c;
-    if (c.live) {
+  for (SapLayer& l : sap) {
+    l.live = 0;
+    l.anyTrigger = l.anyChanged = false;
+    for (SapEntry& e : l.entries) {
+      Collider::Impl& c = *e.c;
+      c.changedNow = c.changed || matrixChanged;
+      c.changed = false;
+      e.changed = c.changedNow;
+      e.trigger = c.trigger;
+      if (!c.live) {
+        e.lo = kInf;
+        e.hi = -kInf;
+        continue;
+      }
       const btVector3& lo = c.world.aabbMin;
       const btVector3& hi = c.world.aabbMax;
       e.lo = lo[a0];
@@ -392,50 +454,48 @@ void PhysicsSystem::Impl::FindTouching() {
         sumSq[k] += mid * mid;
       }
       ++liveCount;
+      ++l.live;
+      l.anyTrigger |= c.trigger;
+      l.anyChanged |= e.changed;
+    }
+    std::vector<SapEntry>& list = l.entries;
+    if (sapUnsorted) {
+      std::sort(list.begin(), list.end(), [](const SapEntry& x, const SapEntry& y) { return x.lo < y.lo; });
     } else {
-      e.lo = kInf;
-      e.hi = -kInf;
-    }
-    e.layer = c.layer;
-    e.trigger = c.trigger;
-  }
-  if (sapUnsorted) {
-    std::sort(sap.begin(), sap.end(), [](const SapEntry& x, const SapEntry& y) { return x.lo < y.lo; });
-    sapUnsorted = false;
-  } else {
-    // Nearly sorted from the last step: insertion sort is close to linear.
-    for (size_t i = 1; i < sap.size(); ++i) {
-      SapEntry e = sap[i];
-      size_t j = i;
-      while (j > 0 && sap[j - 1].lo > e.lo) {
-        sap[j] = sap[j - 1];
-        --j;
+      // Nearly sorted from the last step: insertion sort is close to linear.
+      for (size_t i = 1; i < list.size(); ++i) {
+        if (!(list[i - 1].lo > list[i].lo)) continue;
+        SapEntry e = list[i];
+        size_t j = i;
+        while (j > 0 && list[j - 1].lo > e.lo) {
+          list[j] = list[j - 1];
+          --j;
+        }
+        list[j] = e;
       }
-      sap[j] = e;
     }
   }
+  sapUnsorted = false;
 
+  // Pairs of colliders neither of which changed still touch; the search looks only at pairs
+  // with a changed side.
+  for (Pair& p : current)
+    if (!p.a->changedNow && !p.b->changedNow) p.seen = stamp;
   touching.clear();
-  const size_t n = sap.size();
-  const SapEntry* entries = sap.data();  // nothing below changes the list
-  for (size_t i = 0; i < n; ++i) {
-    const SapEntry& e = entries[i];
-    if (e.lo == kInf) break;
-    for (size_t j = i + 1; j < n && entries[j].lo <= e.hi; ++j) {
-      const SapEntry& f = entries[j];
-      // One branch for the whole test: most candidates fail it, and unpredictably.
-      bool candidate =
-          (e.trigger | f.trigger) & (f.lo1 <= e.hi1) & (f.hi1 >= e.lo1) & (f.lo2 <= e.hi2) & (f.hi2 >= e.lo2);
-      if (!candidate) continue;
-      if (!phys::LayersCollide(layers, e.layer, f.layer)) continue;
-      if (!Touching(*e.c, *f.c)) continue;
-      Pair p;
-      p.a = e.c;
-      p.b = f.c;
-      if (p.a->serial > p.b->serial) std::swap(p.a, p.b);
-      p.sa = p.a->serial;
-      p.sb = p.b->serial;
-      touching.push_back(p);
+  for (int a = 0; a < 32; ++a) {
+    if (!sap[a].live) continue;
+    for (int b = a; b < 32; ++b) {
+      if (!sap[b].live || !(sap[a].anyTrigger || sap[b].anyTrigger) ||
+          !(sap[a].anyChanged || sap[b].anyChanged) || !phys::LayersCollide(layers, a, b))
+        continue;
+      if (a == b) {
+        const std::vector<SapEntry>& list = sap[a].entries;
+        const size_t n = sap[a].live;  // the live entries sort first
+        for (size_t i = 0; i < n; ++i)
+          for (size_t j = i + 1; j < n && list[j].lo <= list[i].hi; ++j) Candidate(list[i], list[j]);
+      } else {
+        SweepLayers(sap[a].entries, sap[a].live, sap[b].entries, sap[b].live);
+      }
     }
   }
 
@@ -452,6 +512,35 @@ void PhysicsSystem::Impl::FindTouching() {
       sapUnsorted = true;
     }
   }
+}
+
+// Two sorted lists swept together: each pair is met once, by the side that starts first.
+void PhysicsSystem::Impl::SweepLayers(const std::vector<SapEntry>& a, size_t liveA,
+                                      const std::vector<SapEntry>& b, size_t liveB) {
+  size_t i = 0, j = 0;
+  while (i < liveA && j < liveB) {
+    if (a[i].lo <= b[j].lo) {
+      for (size_t k = j; k < liveB && b[k].lo <= a[i].hi; ++k) Candidate(a[i], b[k]);
+      ++i;
+    } else {
+      for (size_t k = i; k < liveA && a[k].lo <= b[j].hi; ++k) Candidate(b[j], a[k]);
+      ++j;
+    }
+  }
+}
+
+void PhysicsSystem::Impl::Candidate(const SapEntry& e, const SapEntry& f) {
+  // One branch for the whole test: most candidates fail it, and unpredictably.
+  bool candidate = (e.trigger | f.trigger) & (e.changed | f.changed) & (f.lo1 <= e.hi1) & (f.hi1 >= e.lo1) &
+                   (f.lo2 <= e.hi2) & (f.hi2 >= e.lo2);
+  if (!candidate || !Touching(*e.c, *f.c)) return;
+  Pair p;
+  p.a = e.c;
+  p.b = f.c;
+  if (p.a->serial > p.b->serial) std::swap(p.a, p.b);
+  p.sa = p.a->serial;
+  p.sb = p.b->serial;
+  touching.push_back(p);
 }
 
 bool PhysicsSystem::Impl::Touching(Collider::Impl& a, Collider::Impl& b) {
@@ -473,8 +562,8 @@ PhysicsSystem::Impl::PendingEvent PhysicsSystem::Impl::MakeEvent(const Pair& p, 
 }
 
 void PhysicsSystem::Impl::Diff() {
-  // Most pairs persist from step to step: each is looked up, nothing large is sorted.
-  ++stamp;
+  // Most pairs persist from step to step: each is looked up (or was kept by FindTouching
+  // without a test), nothing large is sorted.
   fresh.clear();
   for (const Pair& t : touching) {
     if (Pair* p = FindCurrent(t))

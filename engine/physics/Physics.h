@@ -24,6 +24,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 #include "engine/core/World.h"
 
 namespace eng {
@@ -45,10 +46,6 @@ class Collider : public Component {
   bool isTrigger = false;
   Vec3 center;
 
-  Collider() = default;
-  // A copy (Instantiate) takes the data, never the simulation state.
-  Collider(const Collider& other);
-
   // The rigid body on this object or a parent, if any; a collider without one is static.
   Rigidbody* AttachedRigidbody() const;
   // The world-space bounding box (for navigation mesh builds and debugging).
@@ -64,9 +61,14 @@ class Collider : public Component {
  private:
   friend class PhysicsSystem;
   friend class CharacterController;
-  Impl* impl = nullptr;
   static uint64_t NextSerial();
-  uint64_t serial = NextSerial();  // creation order: the order of query results and events
+  // A copy (Instantiate) takes the data, never the simulation state: it registers with the
+  // physics system on its own and comes later in creation order.
+  struct Runtime {
+    Impl* impl = nullptr;
+    uint64_t serial = NextSerial();  // creation order: the order of query results and events
+  };
+  RunState<Runtime> run;
 };
 
 class BoxCollider : public Collider {
@@ -108,10 +110,6 @@ class Rigidbody : public Component {
   bool detectCollisions = true;
   bool freezeRotation = false;
 
-  Rigidbody() = default;
-  // A copy (Instantiate) takes the data, never the velocity or other simulation state.
-  Rigidbody(const Rigidbody& other);
-
   Vec3 Velocity() const;
   void SetVelocity(Vec3 v);
   Vec3 AngularVelocity() const;
@@ -125,11 +123,17 @@ class Rigidbody : public Component {
   void OnDisable() override;
   ~Rigidbody() override;
 
+  // Physics internals (PhysicsInternal.h).
   struct Impl;
 
  private:
   friend class PhysicsSystem;
-  Impl* impl = nullptr;
+  // A copy (Instantiate) takes the data, never the velocity or other simulation state: it
+  // registers with the physics system on its own.
+  struct Runtime {
+    Impl* impl = nullptr;
+  };
+  RunState<Runtime> run;
 };
 
 struct RaycastHit {

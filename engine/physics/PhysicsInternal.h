@@ -6,9 +6,14 @@
 //  - Non-trigger colliders without a rigid body are static objects in the dynamics world;
 //    non-trigger colliders of a body are children of the body's compound shape. Triggers are
 //    not in the dynamics world at all: they never push anything.
-//  - Trigger pairs come from our own sweep over the x axis of every collider's bounds and an
-//    exact narrow phase (closed-form for the primitive pairs, Bullet's contactPairTest for the
-//    rest), so static triggers moved by code cost no broadphase upkeep.
+//  - Trigger pairs come from our own sweep over every collider's bounds, per pair of layers
+//    that collide, and an exact narrow phase (closed-form for the primitive pairs, Bullet's
+//    contactPairTest for the rest), so static triggers moved by code cost no broadphase
+//    upkeep. A pair of colliders neither of which changed since the last step keeps its
+//    answer without a test.
+//  - A collider whose transform chain (its object's and its parents' local values) did not
+//    change is not posed again, so standing colliders cost a comparison per step. Bullet
+//    updates the bounds of moving bodies only; static objects get theirs when we pose them.
 // The registries hold raw pointers: a collider or body removes itself in OnDisable and in
 // its destructor, so an entry never outlives its component.
 // Depends on: Physics.h, Geometry.h, Bullet.
@@ -98,6 +103,21 @@ struct Collider::Impl {
   Vec3 pos, scaleSeen = Vec3::One(), centerSeen;
   Quat rot;
   Object* parentSeen = nullptr;
+  // The local values of the object and its parents the pose was read from; a deeper chain
+  // is read afresh every step.
+  struct Link {
+    const Object* object;
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
+  static constexpr int kChainDepth = 6;
+  Link chain[kChainDepth];
+  int chainLength = 0;  // 0: none recorded
+  // Changed in a way trigger pairs can see (pose, shape, layer, trigger flag, taking part)
+  // since the pairs were last found.
+  bool changed = true;
+  bool changedNow = true;  // `changed` as this step's pair search saw it
   phys::WorldShape world;
   bool live = false;  // has a shape and takes part in pairs and queries
   bool trigger = false;
@@ -145,7 +165,7 @@ struct PhysicsSystem::Impl {
   Impl(PhysicsSystem& inOwner, World& inWorld);
   ~Impl();
   // The simulation state behind a collider (null until it is first enabled).
-  static const Collider::Impl* StateOf(const Collider& c) { return c.impl; }
+  static const Collider::Impl* StateOf(const Collider& c) { return c.run->impl; }
 
   // ---- registry ----
   void Adopt(Collider::Impl& c);
@@ -164,6 +184,8 @@ struct PhysicsSystem::Impl {
   void SyncAll();
   void SyncCollider(Collider::Impl& c);
   void PoseCollider(Collider::Impl& c, Vec3 pos, Quat rot, Vec3 scale, Vec3 center);
+  static void RecordChain(Collider::Impl& c);
+  static bool ChainUnchanged(const Collider::Impl& c);
   void Resolve(Collider::Impl& c);
   void Detach(Collider::Impl& c);
   void SetPlace(Collider::Impl& c, phys::Place place);
@@ -172,6 +194,10 @@ struct PhysicsSystem::Impl {
   void RebuildBody(Rigidbody::Impl& b, const Rigidbody::Impl::Settings& s);
   void WriteBack();
   void FindTouching();
+  struct SapEntry;
+  void SweepLayers(const std::vector<SapEntry>& a, size_t liveA, const std::vector<SapEntry>& b,
+                   size_t liveB);
+  void Candidate(const SapEntry& e, const SapEntry& f);
   bool Touching(Collider::Impl& a, Collider::Impl& b);
   void Diff();
   void Dispatch();
@@ -223,18 +249,27 @@ struct PhysicsSystem::Impl {
   bool attachmentsDirty = false;
 
   // The sweep runs along the axis on which the colliders spread most (a road of walkers
-  // along z would make an x sweep quadratic); the others are tested per candidate.
+  // along z would make an x sweep quadratic); the others are tested per candidate. Each layer
+  // has its own list, so colliders of layers that never pair (walkers among walkers) are
+  // never candidates.
   struct SapEntry {
     float lo, hi;              // on the sweep axis
     float lo1, hi1, lo2, hi2;  // on the other two
     Collider::Impl* c;
-    int layer;
     bool trigger;
+    bool changed;
   };
-  std::vector<SapEntry> sap;  // kept sorted by `lo` from step to step
+  struct SapLayer {
+    std::vector<SapEntry> entries;  // kept sorted by `lo` from step to step; live ones first
+    size_t live = 0;
+    bool anyTrigger = false;
+    bool anyChanged = false;
+  };
+  SapLayer sap[32];
   bool sapDirty = true;
   bool sapUnsorted = true;  // rebuilt or the axis changed: a full sort, not an insertion sort
   int sapAxis = 0;
+  phys::LayerMasks layersPaired{};  // the layer matrix the current pairs were found with
 
   std::vector<Pair> touching;  // this step, in sweep order
   std::vector<Pair> fresh;     // this step's pairs that were not touching before

@@ -81,7 +81,11 @@ void PhysicsSystem::Impl::SyncBody(Rigidbody::Impl& b) {
         changed = true;
       }
     }
-    if (changed) b.compound->recalculateLocalAabb();
+    if (changed) {
+      b.compound->recalculateLocalAabb();
+      // A sleeping body's bounds are not refreshed by the step.
+      if (b.inWorld) dynamics->updateSingleAabb(b.body.get());
+    }
   }
 }
 
@@ -178,61 +182,51 @@ void PhysicsSystem::Impl::WriteBack() {
 
 // ---- Rigidbody ----------------------------------------------------------------------------
 
-Rigidbody::Rigidbody(const Rigidbody& other)
-    : Component(other),
-      mass(other.mass),
-      drag(other.drag),
-      angularDrag(other.angularDrag),
-      useGravity(other.useGravity),
-      isKinematic(other.isKinematic),
-      detectCollisions(other.detectCollisions),
-      freezeRotation(other.freezeRotation) {}
-
 void Rigidbody::OnEnable() {
-  if (!impl) {
+  if (!run->impl) {
     PhysicsSystem* system = world().GetSystem<PhysicsSystem>();
     if (!system) return;
-    impl = new Impl();
-    impl->owner = this;
-    system->impl->Adopt(*impl);
+    run->impl = new Impl();
+    run->impl->owner = this;
+    system->impl->Adopt(*run->impl);
   }
-  if (impl->system) impl->system->Register(*impl);
+  if (run->impl->system) run->impl->system->Register(*run->impl);
 }
 
 void Rigidbody::OnDisable() {
-  if (impl && impl->system) impl->system->Unregister(*impl);
+  if (run->impl && run->impl->system) run->impl->system->Unregister(*run->impl);
 }
 
 Rigidbody::~Rigidbody() {
-  if (!impl) return;
-  if (impl->system) impl->system->Forget(*impl);
-  delete impl;
-  impl = nullptr;
+  if (!run->impl) return;
+  if (run->impl->system) run->impl->system->Forget(*run->impl);
+  delete run->impl;
+  run->impl = nullptr;
 }
 
 Vec3 Rigidbody::Velocity() const {
-  return impl ? phys::FromBt(impl->body->getLinearVelocity()) : Vec3();
+  return run->impl ? phys::FromBt(run->impl->body->getLinearVelocity()) : Vec3();
 }
 
 void Rigidbody::SetVelocity(Vec3 v) {
-  if (!impl) return;
-  impl->body->setLinearVelocity(phys::ToBt(v));
-  impl->body->activate(true);
+  if (!run->impl) return;
+  run->impl->body->setLinearVelocity(phys::ToBt(v));
+  run->impl->body->activate(true);
 }
 
 Vec3 Rigidbody::AngularVelocity() const {
-  return impl ? phys::FromBt(impl->body->getAngularVelocity()) : Vec3();
+  return run->impl ? phys::FromBt(run->impl->body->getAngularVelocity()) : Vec3();
 }
 
 void Rigidbody::SetAngularVelocity(Vec3 v) {
-  if (!impl || freezeRotation) return;
-  impl->body->setAngularVelocity(phys::ToBt(v));
-  impl->body->activate(true);
+  if (!run->impl || freezeRotation) return;
+  run->impl->body->setAngularVelocity(phys::ToBt(v));
+  run->impl->body->activate(true);
 }
 
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
-  if (!impl || isKinematic) return;
-  btRigidBody& body = *impl->body;
+  if (!run->impl || isKinematic) return;
+  btRigidBody& body = *run->impl->body;
   btVector3 f = phys::ToBt(force);
   float m = std::max(mass, 1e-3f);
   switch (mode) {
@@ -253,12 +247,12 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
 }
 
 void Rigidbody::MovePosition(Vec3 position) {
-  if (!impl) {
+  if (!run->impl) {
     transform().SetPosition(position);
     return;
   }
-  impl->hasMoveTarget = true;
-  impl->moveTarget = position;
+  run->impl->hasMoveTarget = true;
+  run->impl->moveTarget = position;
 }
 
 }  // namespace eng

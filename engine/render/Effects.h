@@ -7,7 +7,7 @@
 //   - LineRenderer: a polyline in world space, drawn as thin unlit boxes between points.
 //   - Outline: makes the object's MeshRenderer draw a flat, slightly larger copy of its mesh
 //     behind it (front faces culled), so the object reads as highlighted.
-// Depends on: core (Component, World's time and random source).
+// Depends on: core (Component, RunState, World's time and random source).
 #pragma once
 
 #include <vector>
@@ -65,6 +65,7 @@ class ParticleSystem : public Component {
  private:
   void Spawn();
 
+  // A copy (Instantiate) takes the settings, not the live particles.
   struct Runtime {
     std::vector<Particle> particles;
     bool playing = false;

@@ -27,23 +27,33 @@ struct eng::EnumNames<eng::ShadowMode> {
 
 namespace eng {
 
+// A material is a record of its own: one field list loads it (inline or from its file),
+// saves it and states its shape.
+const std::vector<FieldInfo>& FieldTraits<Material>::Fields() {
+  static const std::vector<FieldInfo> fields = [] {
+    std::vector<FieldInfo> f;
+    RecordBuilder<Material>(f)
+        .Field("shader", &Material::shader)
+        .Field("color", &Material::color)
+        .Field("mainTexture", &Material::mainTexture)
+        .Field("textureOffset", &Material::textureOffset)
+        .Field("textureScale", &Material::textureScale);
+    return f;
+  }();
+  return fields;
+}
+
 void FieldTraits<Material>::Load(Material& out, const nlohmann::json& j, FieldContext& ctx) {
   if (!j.is_object()) return ctx.Error("expected a material record");
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    FieldScope scope(ctx, "." + it.key());
-    if (it.key() == "shader")
-      FieldTraits<std::string>::Load(out.shader, it.value(), ctx);
-    else if (it.key() == "color")
-      FieldTraits<Color>::Load(out.color, it.value(), ctx);
-    else if (it.key() == "mainTexture")
-      FieldTraits<std::string>::Load(out.mainTexture, it.value(), ctx);
-    else if (it.key() == "textureOffset")
-      FieldTraits<Vec2>::Load(out.textureOffset, it.value(), ctx);
-    else if (it.key() == "textureScale")
-      FieldTraits<Vec2>::Load(out.textureScale, it.value(), ctx);
-    else
-      ctx.Error("unknown field");
-  }
+  detail::LoadRecord(Fields(), &out, j, ctx);
+}
+
+nlohmann::json FieldTraits<Material>::Save(const Material& m, SaveContext& ctx) {
+  return detail::SaveRecord(Fields(), &m, ctx);
+}
+
+FieldShape FieldTraits<Material>::Shape() {
+  return detail::RecordShape(&Fields);
 }
 
 void SkinnedMeshRenderer::SetMaterial(const Material& value) {

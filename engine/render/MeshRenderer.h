@@ -52,7 +52,10 @@ class SkinnedMeshRenderer : public MeshRenderer {
 
 template <>
 struct FieldTraits<Material> {
+  static const std::vector<FieldInfo>& Fields();
   static void Load(Material& out, const nlohmann::json& j, FieldContext& ctx);
+  static nlohmann::json Save(const Material& m, SaveContext& ctx);
+  static FieldShape Shape();
 };
 
 void RegisterRenderComponents();

@@ -4,7 +4,7 @@
 // ones; the scene's bindings are part of the scene. A copy (Instantiate) takes the scene
 // data, not the listeners: those belong to whoever added them to the original.
 // The frontend's hit-test and the scripted `click` verb both end in Click().
-// Depends on: core (Object, Ref), ui/PersistentCall.
+// Depends on: core (Object, Ref, RunState), ui/PersistentCall.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 #include "engine/ui/PersistentCall.h"
 
 namespace eng {
@@ -23,15 +24,12 @@ class Button : public Component {
   bool interactable = true;
   std::vector<PersistentCall> onClick;
 
-  Button() = default;
-  Button(const Button& other) : Component(other), interactable(other.interactable), onClick(other.onClick) {}
-
   ListenerId AddListener(std::function<void()> fn);
   // A listener skipped once `owner` is gone, for lambdas that use their component.
   ListenerId AddListener(Component& owner, std::function<void()> fn);
   // False when no code-added listener has this id.
   bool RemoveListener(ListenerId id);
-  void RemoveAllListeners() { listeners.clear(); }
+  void RemoveAllListeners() { run->listeners.clear(); }
   // Code-added listeners still attached (a gone owner's listener does not count).
   size_t ListenerCount() const;
 
@@ -54,8 +52,11 @@ class Button : public Component {
   };
   void ClickFromData() { Click(); }  // operations return nothing
 
-  std::vector<Listener> listeners;
-  ListenerId nextId = 0;
+  struct Runtime {
+    std::vector<Listener> listeners;
+    ListenerId nextId = 0;
+  };
+  RunState<Runtime> run;
 };
 
 }  // namespace eng

@@ -178,4 +178,20 @@ void FieldTraits<PersistentCall>::Remap(PersistentCall& call, const RefRemap& re
   if (auto* object = std::get_if<Ref<Object>>(&call.arg)) FieldTraits<Ref<Object>>::Remap(*object, remap);
 }
 
+json FieldTraits<PersistentCall>::Save(const PersistentCall& call, SaveContext& ctx) {
+  json out = json::object();
+  out["target"] = FieldTraits<Ref<Component>>::Save(call.target, ctx);
+  out["component"] = call.component;
+  out["op"] = call.op;
+  if (auto* i = std::get_if<int>(&call.arg))
+    out["arg"] = *i;
+  else if (auto* f = std::get_if<float>(&call.arg))
+    out["arg"] = *f;
+  else if (auto* text = std::get_if<std::string>(&call.arg))
+    out["arg"] = *text;
+  else if (auto* object = std::get_if<Ref<Object>>(&call.arg))
+    out["arg"] = FieldTraits<Ref<Object>>::Save(*object, ctx);
+  return out;
+}
+
 }  // namespace eng

@@ -38,6 +38,8 @@ template <>
 struct FieldTraits<PersistentCall> {
   static void Load(PersistentCall& out, const nlohmann::json& j, FieldContext& ctx);
   static void Remap(PersistentCall& call, const RefRemap& remap);
+  static nlohmann::json Save(const PersistentCall& call, SaveContext& ctx);
+  static FieldShape Shape() { return detail::ShapeOf(FieldShape::Kind::Call); }
 };
 
 }  // namespace eng

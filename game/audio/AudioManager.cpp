@@ -12,18 +12,18 @@ void AudioManager::OnCreate() {
     return;
   }
   Instance = this;
-  isInstance = true;
+  run->isInstance = true;
   world().DontDestroyOnLoad(&object());
 
   // A later entry with the same name replaces an earlier one.
   for (const auto& s : sounds)
-    if (!s.name.empty()) clipDict[s.name] = s.clip;
+    if (!s.name.empty()) run->clipDict[s.name] = s.clip;
   for (const auto& m : musics)
-    if (!m.key.empty()) musicDict[m.key] = m.clip;
+    if (!m.key.empty()) run->musicDict[m.key] = m.clip;
 
-  musicSource = AddComponent<eng::AudioSource>();
-  musicSource->loop = true;
-  musicSource->playOnEnable = true;
+  run->musicSource = AddComponent<eng::AudioSource>();
+  run->musicSource->loop = true;
+  run->musicSource->playOnEnable = true;
 
   const eng::Prefs& prefs = eng::Prefs::Of(world());
   float musicVolume =
@@ -31,14 +31,14 @@ void AudioManager::OnCreate() {
   float soundVolume = prefs.GetFloat(prefkeys::kSoundVolume, prefkeys::kSoundVolumeDefault, prefkeys::kVolumeMin,
                                      prefkeys::kVolumeMax);
 
-  sfxSource = AddComponent<eng::AudioSource>();
+  run->sfxSource = AddComponent<eng::AudioSource>();
 
   SetMusicVolume(musicVolume);
   SetSFXVolume(soundVolume);
 }
 
 void AudioManager::OnEnable() {
-  if (isInstance) eng::SceneManager::Of(world()).sceneLoaded.Add(this, &AudioManager::OnSceneLoaded);
+  if (run->isInstance) eng::SceneManager::Of(world()).sceneLoaded.Add(this, &AudioManager::OnSceneLoaded);
 }
 
 void AudioManager::OnDisable() {
@@ -50,60 +50,60 @@ void AudioManager::OnSceneLoaded(const eng::Scene& scene, eng::LoadSceneMode) {
 }
 
 void AudioManager::Play(const std::string& soundName, float volume) {
-  auto it = clipDict.find(soundName);
-  if (it == clipDict.end() || !it->second || !sfxSource) return;
-  sfxSource->PlayOneShot(it->second, volume);
-  currentDuckRoutine.Stop();
-  currentDuckRoutine = StartRoutine(DuckMusicVolumeLerp(it->second->length));
+  auto it = run->clipDict.find(soundName);
+  if (it == run->clipDict.end() || !it->second || !run->sfxSource) return;
+  run->sfxSource->PlayOneShot(it->second, volume);
+  run->currentDuckRoutine.Stop();
+  run->currentDuckRoutine = StartRoutine(DuckMusicVolumeLerp(it->second->length));
 }
 
 bool AudioManager::FadeStep(float& elapsed, float start, float target) {
   elapsed += world().time().unscaledDeltaTime();
   float t = std::clamp(elapsed / fadeDuration, 0.0f, 1.0f);
-  if (musicSource) musicSource->volume = start + (target - start) * t;
+  if (run->musicSource) run->musicSource->volume = start + (target - start) * t;
   return elapsed >= fadeDuration;
 }
 
 eng::Routine AudioManager::DuckMusicVolumeLerp(float sfxLength) {
-  const float duckLevel = std::min(duckVolume, userMusicVolume);
+  const float duckLevel = std::min(duckVolume, run->userMusicVolume);
   if (fadeDuration > 0) {
     float elapsed = 0;
-    while (!FadeStep(elapsed, userMusicVolume, duckLevel)) co_await eng::NextFrame();
+    while (!FadeStep(elapsed, run->userMusicVolume, duckLevel)) co_await eng::NextFrame();
     co_await eng::NextFrame();
   }
   co_await eng::WaitSeconds(sfxLength);
   if (fadeDuration > 0) {
     // The target is read anew at every step: a volume set during the duck is where it ends.
     float elapsed = 0;
-    while (!FadeStep(elapsed, duckLevel, userMusicVolume)) co_await eng::NextFrame();
+    while (!FadeStep(elapsed, duckLevel, run->userMusicVolume)) co_await eng::NextFrame();
     co_await eng::NextFrame();
   }
-  if (musicSource) musicSource->volume = userMusicVolume;
+  if (run->musicSource) run->musicSource->volume = run->userMusicVolume;
 }
 
 void AudioManager::PlayMusic(const std::string& key) {
-  auto it = musicDict.find(key);
-  if (it == musicDict.end() || !musicSource) return;
-  if (musicSource->clip == it->second) return;
-  musicSource->clip = it->second;
-  musicSource->Play();
+  auto it = run->musicDict.find(key);
+  if (it == run->musicDict.end() || !run->musicSource) return;
+  if (run->musicSource->clip == it->second) return;
+  run->musicSource->clip = it->second;
+  run->musicSource->Play();
 }
 
 void AudioManager::SetMusicVolume(float volume) {
-  userMusicVolume = volume;
-  if (musicSource) musicSource->volume = volume;
+  run->userMusicVolume = volume;
+  if (run->musicSource) run->musicSource->volume = volume;
 }
 
 void AudioManager::SetSFXVolume(float volume) {
-  if (sfxSource) sfxSource->volume = volume;
+  if (run->sfxSource) run->sfxSource->volume = volume;
 }
 
 void AudioManager::SetMusic(bool isOn) {
-  if (musicSource) musicSource->mute = !isOn;
+  if (run->musicSource) run->musicSource->mute = !isOn;
 }
 
 void AudioManager::SetSFX(bool isOn) {
-  if (sfxSource) sfxSource->mute = !isOn;
+  if (run->sfxSource) run->sfxSource->mute = !isOn;
 }
 
 void AudioManager::Register() {

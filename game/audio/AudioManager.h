@@ -12,6 +12,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
+#include "engine/core/RunState.h"
 #include "engine/scene/SceneManager.h"
 
 struct SoundData {
@@ -65,11 +66,14 @@ class AudioManager : public eng::Component {
   // One frame of a real-time music fade; true once the fade has run its full length.
   bool FadeStep(float& elapsed, float start, float target);
 
-  std::unordered_map<std::string, std::shared_ptr<eng::AudioClip>> clipDict;
-  std::unordered_map<std::string, std::shared_ptr<eng::AudioClip>> musicDict;
-  eng::Ref<eng::AudioSource> sfxSource;
-  eng::Ref<eng::AudioSource> musicSource;
-  float userMusicVolume = 0.7f;
-  eng::RoutineHandle currentDuckRoutine;
-  bool isInstance = false;  // a duplicate never reacts to scene loads
+  struct Runtime {
+    std::unordered_map<std::string, std::shared_ptr<eng::AudioClip>> clipDict;
+    std::unordered_map<std::string, std::shared_ptr<eng::AudioClip>> musicDict;
+    eng::Ref<eng::AudioSource> sfxSource;
+    eng::Ref<eng::AudioSource> musicSource;
+    float userMusicVolume = 0.7f;
+    eng::RoutineHandle currentDuckRoutine;
+    bool isInstance = false;  // a duplicate never reacts to scene loads
+  };
+  eng::RunState<Runtime> run;
 };

@@ -13,20 +13,20 @@ bool BaseSlot::HasWorker() const {
 }
 
 void BaseSlot::ReserveSlot() {
-  if (HasWorker() || isReserved) return;
-  isReserved = true;
+  if (HasWorker() || run->isReserved) return;
+  run->isReserved = true;
 }
 
 void BaseSlot::AssignWorker(eng::Object* worker) {
   if (HasWorker() || !worker) return;
   currentWorker = worker;
-  isReserved = false;
+  run->isReserved = false;
   if (auto* generator = worker->GetComponent<CoinGenerator>()) generator->Init(this);
 }
 
 void BaseSlot::workerAssign(eng::Object* worker) {
   currentWorker = worker;
-  isReserved = false;
+  run->isReserved = false;
 }
 
 void BaseSlot::ClearSlot() {
@@ -40,7 +40,7 @@ void BaseSlot::ClearStealSlot() {
 
 void BaseSlot::Release() {
   currentWorker.Reset();
-  isReserved = false;
+  run->isReserved = false;
   if (triggerParnet) triggerParnet->SetActive(false);
 }
 

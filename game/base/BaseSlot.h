@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 
 class BaseSlotTrigger;
 
@@ -19,7 +20,7 @@ class BaseSlot : public eng::Component {
 
   // Occupied: a worker is bound and its object still exists.
   bool HasWorker() const;
-  bool IsReserved() const { return isReserved; }
+  bool IsReserved() const { return run->isReserved; }
 
   // A free slot becomes reserved; a reserved or occupied one is left unchanged.
   void ReserveSlot();
@@ -37,5 +38,8 @@ class BaseSlot : public eng::Component {
  private:
   void Release();
 
-  bool isReserved = false;
+  struct Runtime {
+    bool isReserved = false;
+  };
+  eng::RunState<Runtime> run;
 };

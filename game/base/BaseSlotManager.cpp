@@ -12,11 +12,11 @@ void BaseSlotManager::OnCreate() {
   }
   Instance = this;
   // Collected once: slots activated later are not handed out.
-  for (BaseSlot* slot : world().FindObjectsOfType<BaseSlot>()) allSlots.emplace_back(slot);
+  for (BaseSlot* slot : world().FindObjectsOfType<BaseSlot>()) run->allSlots.emplace_back(slot);
 }
 
 BaseSlot* BaseSlotManager::GetFreeSlot() {
-  for (const auto& ref : allSlots) {
+  for (const auto& ref : run->allSlots) {
     BaseSlot* slot = ref.Get();
     if (slot && !slot->HasWorker() && !slot->IsReserved()) return slot;
   }
@@ -26,7 +26,7 @@ BaseSlot* BaseSlotManager::GetFreeSlot() {
 BaseSlot* BaseSlotManager::ForceAssignSlot() {
   if (BaseSlot* free = GetFreeSlot()) return free;
   std::vector<BaseSlot*> taken;
-  for (const auto& ref : allSlots) {
+  for (const auto& ref : run->allSlots) {
     BaseSlot* slot = ref.Get();
     if (slot && (slot->HasWorker() || slot->IsReserved())) taken.push_back(slot);
   }
@@ -39,7 +39,7 @@ BaseSlot* BaseSlotManager::ForceAssignSlot() {
 }
 
 void BaseSlotManager::ClearAllSlots() {
-  for (const auto& ref : allSlots)
+  for (const auto& ref : run->allSlots)
     if (BaseSlot* slot = ref.Get()) slot->ClearSlot();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 
 class BaseSlot;
 
@@ -27,5 +28,8 @@ class BaseSlotManager : public eng::Component {
   static void Register();
 
  private:
-  std::vector<eng::Ref<BaseSlot>> allSlots;
+  struct Runtime {
+    std::vector<eng::Ref<BaseSlot>> allSlots;  // collected at creation
+  };
+  eng::RunState<Runtime> run;
 };

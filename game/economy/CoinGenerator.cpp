@@ -25,77 +25,68 @@ void AddToBalance(int amount) {
 
 }  // namespace
 
-CoinGenerator::CoinGenerator(const CoinGenerator& other)
-    : eng::Component(other),
-      coinsPerSecond(other.coinsPerSecond),
-      sellPrice(other.sellPrice),
-      workerType(other.workerType),
-      isRewardedWorker(other.isRewardedWorker),
-      adImg(other.adImg),
-      storedCoinsText(other.storedCoinsText) {}
-
 BaseSlot* CoinGenerator::MySlot() const {
-  return mySlot.Get();
+  return run->mySlot.Get();
 }
 
 void CoinGenerator::Init(BaseSlot* slot) {
-  mySlot = slot;
+  run->mySlot = slot;
   StartGenerating();
   if (slot && slot->triggerParnet) slot->triggerParnet->SetActive(true);
 }
 
 void CoinGenerator::StartGenerating() {
-  if (isGenerating) return;
-  isGenerating = true;
-  generateRoutine = StartRoutine(GenerateRoutine());
+  if (run->isGenerating) return;
+  run->isGenerating = true;
+  run->generateRoutine = StartRoutine(GenerateRoutine());
 }
 
 // The first coins arrive at once, then one more batch per second of game time.
 eng::Routine CoinGenerator::GenerateRoutine() {
-  while (isGenerating) {
-    storedCoins += coinsPerSecond;
+  while (run->isGenerating) {
+    run->storedCoins += coinsPerSecond;
     UpdateUI();
     co_await eng::WaitSeconds(1.0f);
   }
 }
 
 void CoinGenerator::StopGenerating() {
-  isGenerating = false;
-  StopRoutine(generateRoutine);
+  run->isGenerating = false;
+  StopRoutine(run->generateRoutine);
 }
 
 void CoinGenerator::UpdateUI() {
   eng::Text* label = storedCoinsText.Get();
   if (!label) return;
-  std::string text = "$" + std::to_string(storedCoins);
+  std::string text = "$" + std::to_string(run->storedCoins);
   label->SetText(text);
   // A worker a stealer took still writes the label of the slot it left; that group is
   // hidden while the slot stays empty.
-  if (BaseSlot* slot = mySlot.Get())
+  if (BaseSlot* slot = run->mySlot.Get())
     if (BaseSlotTrigger* trigger = slot->trigger.Get())
       if (eng::Text* slotLabel = trigger->coinText.Get()) slotLabel->SetText(text);
 }
 
 void CoinGenerator::CollectCoins() {
-  if (storedCoins <= 0) return;
+  if (run->storedCoins <= 0) return;
   PlaySound("coin");
-  AddToBalance(storedCoins);
-  storedCoins = 0;
+  AddToBalance(run->storedCoins);
+  run->storedCoins = 0;
   UpdateUI();
 }
 
 void CoinGenerator::Sell() {
   StopGenerating();
   PlaySound("sold");
-  if (storedCoins > 0) {
-    AddToBalance(storedCoins);
-    storedCoins = 0;
+  if (run->storedCoins > 0) {
+    AddToBalance(run->storedCoins);
+    run->storedCoins = 0;
     UpdateUI();
   }
   AddToBalance(sellPrice);
   // Only a slot that still holds this worker is cleared: a worker a stealer took keeps its
   // old slot in mySlot, and that slot may hold another worker by now.
-  if (BaseSlot* slot = mySlot.Get())
+  if (BaseSlot* slot = run->mySlot.Get())
     if (slot->currentWorker == &object()) slot->ClearSlot();
   world().Destroy(&object());
 }
@@ -110,12 +101,12 @@ bool CoinGenerator::Steal(eng::Transform* carryPoint, BaseSlot* slot) {
     eng::Log::Warning("CoinGenerator: Steal without a carry point");
     return false;
   }
-  originalPosition = transform().Position();
-  originalRotation = transform().Rotation();
+  run->originalPosition = transform().Position();
+  run->originalRotation = transform().Rotation();
   StopGenerating();
-  playerHead = &carryPoint->object();
-  isStolen = true;
-  targetSlot = slot;
+  run->playerHead = &carryPoint->object();
+  run->isStolen = true;
+  run->targetSlot = slot;
   slot->workerAssign(&object());
   object().SetParent(&carryPoint->object(), true);
   transform().localPosition = eng::Vec3();
@@ -124,16 +115,16 @@ bool CoinGenerator::Steal(eng::Transform* carryPoint, BaseSlot* slot) {
 }
 
 bool CoinGenerator::FollowCarryPoint(eng::Transform* carryPoint) {
-  if (!isStolen || !carryPoint) return false;
-  playerHead = &carryPoint->object();
+  if (!run->isStolen || !carryPoint) return false;
+  run->playerHead = &carryPoint->object();
   object().SetParent(&carryPoint->object(), true);
   transform().localPosition = eng::Vec3();
   return true;
 }
 
 void CoinGenerator::PlaceInBase() {
-  BaseSlot* slot = targetSlot.Get();
-  if (!isStolen || !slot) return;
+  BaseSlot* slot = run->targetSlot.Get();
+  if (!run->isStolen || !slot) return;
   object().SetParent(nullptr, true);
   transform().SetPosition(slot->transform().Position());
   // The slot's local rotation, applied as a world rotation (slots sit at the base's root).
@@ -141,19 +132,19 @@ void CoinGenerator::PlaceInBase() {
   SetOwnColliderEnabled(true);
   workerType = WorkerType::Normal;
   Init(slot);
-  isStolen = false;
+  run->isStolen = false;
 }
 
 void CoinGenerator::ReturnToOriginalPosition() {
-  if (!isStolen) return;
+  if (!run->isStolen) return;
   object().SetParent(nullptr, true);
   SetOwnColliderEnabled(true);
-  transform().SetPosition(originalPosition);
-  transform().SetRotation(originalRotation);
-  if (BaseSlot* slot = targetSlot.Get()) slot->ClearStealSlot();
-  targetSlot.Reset();
-  playerHead.Reset();
-  isStolen = false;
+  transform().SetPosition(run->originalPosition);
+  transform().SetRotation(run->originalRotation);
+  if (BaseSlot* slot = run->targetSlot.Get()) slot->ClearStealSlot();
+  run->targetSlot.Reset();
+  run->playerHead.Reset();
+  run->isStolen = false;
 }
 
 eng::Routine CoinGenerator::showSlotPanel() {

@@ -11,8 +11,9 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/core/Routine.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Routine.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 class Text;
@@ -41,14 +42,10 @@ class CoinGenerator : public eng::Component {
   // The icon shown on a marked worker; the HUD hides it on recovery.
   eng::Ref<eng::Object> adImg;
 
-  CoinGenerator() = default;
-  // A copy (a template's instance) takes the settings and labels, none of the run-time state.
-  CoinGenerator(const CoinGenerator& other);
-
-  int StoredCoins() const { return storedCoins; }
+  int StoredCoins() const { return run->storedCoins; }
   // The slot last bound by Init; a stealer frees it when it takes the worker.
   BaseSlot* MySlot() const;
-  bool IsStolen() const { return isStolen; }
+  bool IsStolen() const { return run->isStolen; }
 
   // Binds the worker to the slot and starts earning.
   void Init(BaseSlot* slot);
@@ -79,13 +76,17 @@ class CoinGenerator : public eng::Component {
   void SetOwnColliderEnabled(bool value);
 
   eng::Ref<eng::Text> storedCoinsText;
-  int storedCoins = 0;
-  bool isGenerating = false;
-  eng::RoutineHandle generateRoutine;
-  eng::Ref<BaseSlot> mySlot;
-  bool isStolen = false;
-  eng::Ref<BaseSlot> targetSlot;
-  eng::Ref<eng::Object> playerHead;  // the carry point's object
-  eng::Vec3 originalPosition;
-  eng::Quat originalRotation;
+
+  struct Runtime {
+    int storedCoins = 0;
+    bool isGenerating = false;
+    eng::RoutineHandle generateRoutine;
+    eng::Ref<BaseSlot> mySlot;
+    bool isStolen = false;
+    eng::Ref<BaseSlot> targetSlot;
+    eng::Ref<eng::Object> playerHead;  // the carry point's object
+    eng::Vec3 originalPosition;
+    eng::Quat originalRotation;
+  };
+  eng::RunState<Runtime> run;
 };

@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdint>
 
+#include "engine/core/Registry.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/core/Registry.h"
 
 namespace {
 
@@ -24,26 +24,26 @@ void CoinManager::OnCreate() {
   }
   Instance = this;
   world().DontDestroyOnLoad(&object());
-  coins = eng::Prefs::Of(world()).GetInt(CoinsKey, initialCoins);
-  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(coins);
+  run->coins = eng::Prefs::Of(world()).GetInt(CoinsKey, initialCoins);
+  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(run->coins);
 }
 
 void CoinManager::AddCoins(int amount) {
-  coins = Saturate(static_cast<int64_t>(coins) + amount);
+  run->coins = Saturate(static_cast<int64_t>(run->coins) + amount);
   SaveCoins();
-  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(coins);
+  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(run->coins);
 }
 
 bool CoinManager::TrySpendCoins(int amount) {
-  if (coins < amount) return false;
-  coins = Saturate(static_cast<int64_t>(coins) - amount);
+  if (run->coins < amount) return false;
+  run->coins = Saturate(static_cast<int64_t>(run->coins) - amount);
   SaveCoins();
-  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(coins);
+  if (OnCoinsChanged.HasListeners()) OnCoinsChanged.Invoke(run->coins);
   return true;
 }
 
 void CoinManager::SaveCoins() {
-  eng::Prefs::Of(world()).SetInt(CoinsKey, coins);
+  eng::Prefs::Of(world()).SetInt(CoinsKey, run->coins);
   eng::Prefs::Of(world()).Save();
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 #include "game/PrefKeys.h"
 
 class CoinManager : public eng::Component {
@@ -19,8 +20,8 @@ class CoinManager : public eng::Component {
 
   int initialCoins = prefkeys::kPlayerCoinsDefault;
 
-  int Coins() const { return coins; }
-  int Get_Coins() const { return coins; }
+  int Coins() const { return run->coins; }
+  int Get_Coins() const { return run->coins; }
   void AddCoins(int amount);
   // False with no change, save or event when the balance is lower than the amount.
   bool TrySpendCoins(int amount);
@@ -31,5 +32,9 @@ class CoinManager : public eng::Component {
 
  private:
   void SaveCoins();
-  int coins = 0;
+
+  struct Runtime {
+    int coins = 0;
+  };
+  eng::RunState<Runtime> run;
 };

@@ -8,12 +8,12 @@
 #include "game/player/AttackSimpleAddon.h"
 
 void WorkerTriggerUI::OnCreate() {
-  coinGenerator = GetComponent<CoinGenerator>();
+  run->coinGenerator = GetComponent<CoinGenerator>();
 }
 
 void WorkerTriggerUI::OnTriggerEnter(eng::Collider& other) {
   if (!other.object().CompareTag("Player")) return;
-  CoinGenerator* generator = coinGenerator.Get();
+  CoinGenerator* generator = run->coinGenerator.Get();
   if (!generator) return;
   UIManager* hud = UIManager::Instance.Get();
   if (generator->workerType != WorkerType::Normal) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 
 class CoinGenerator;
 
@@ -19,5 +20,8 @@ class WorkerTriggerUI : public eng::Component {
   static void Register();
 
  private:
-  eng::Ref<CoinGenerator> coinGenerator;
+  struct Runtime {
+    eng::Ref<CoinGenerator> coinGenerator;  // the one on this object, looked up at creation
+  };
+  eng::RunState<Runtime> run;
 };

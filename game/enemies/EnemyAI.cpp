@@ -20,59 +20,38 @@
 
 namespace {
 
-constexpr float kWindUpSeconds = 0.4f;
-constexpr float kHitWindowSeconds = 0.1f;
 constexpr float kMinStoppingDistance = 0.05f;
 constexpr float kStoppingShare = 0.9f;  // of attackRange: a chaser halts inside its reach
 constexpr float kPlaceRadius = 3.0f;
 constexpr float kFallbackRadius = 9.0f;
 constexpr float kKnockMoveSeconds = 0.2f;
 constexpr float kDieSoundDelay = 0.3f;
-constexpr float kIdleFade = 0.15f;  // of the current state's length
+constexpr enemy::MoveBools kMoveBools{"isWalking", "isRunning"};
 
 }  // namespace
-
-EnemyAI::EnemyAI(const EnemyAI& other)
-    : eng::Component(other),
-      weaponCollider(other.weaponCollider),
-      player(other.player),
-      agent(other.agent),
-      chaseRange(other.chaseRange),
-      attackRange(other.attackRange),
-      patrolPoints(other.patrolPoints),
-      patrolWaitTime(other.patrolWaitTime),
-      chaseDuration(other.chaseDuration),
-      detectionCooldown(other.detectionCooldown),
-      attackCooldown(other.attackCooldown),
-      walkSpeed(other.walkSpeed),
-      runSpeed(other.runSpeed),
-      Die(other.Die),
-      slap(other.slap),
-      Blood(other.Blood),
-      stunDuration(other.stunDuration) {}
 
 // ---- lifecycle ----------------------------------------------------------------------------
 
 void EnemyAI::OnCreate() {
   SetWeapon(false);
   if (!agent) agent = GetComponent<eng::NavMeshAgent>();
-  anim = GetComponent<eng::Animator>();
-  ragdollBodies = enemy::CollectRagdollBodies(object());
-  bonePoses = enemy::SaveBonePoses(ragdollBodies, object());
+  run->anim = GetComponent<eng::Animator>();
+  run->ragdollBodies = enemy::CollectRagdollBodies(object());
+  run->bonePoses = enemy::SaveBonePoses(run->ragdollBodies, object());
   SetRagdoll(false, false);
   CheckRequired();
 }
 
 void EnemyAI::OnStart() {
   if (!CheckRequired()) return;
-  homePos = transform().Position();
+  run->homePos = transform().Position();
   eng::NavMeshAgent* a = agent.Get();
   eng::Object* first = patrolPoints.empty() ? nullptr : patrolPoints[0].Get();
   if (!patrolPoints.empty()) {
-    patrolIndex = 0;
+    run->patrolIndex = 0;
     if (first) a->SetDestination(first->transform().Position());
   } else {
-    a->SetDestination(homePos);
+    a->SetDestination(run->homePos);
   }
   // Set once: a later change of attackRange keeps the distance the enemy started with.
   a->stoppingDistance = std::max(kMinStoppingDistance, attackRange * kStoppingShare);
@@ -88,21 +67,21 @@ bool EnemyAI::CheckRequired() {
   if (!player) missing("player is not set");
   if (!weaponCollider) missing("weaponCollider is not set");
   if (!agent) missing("agent is not set and the object has no NavMeshAgent");
-  if (!anim) missing("anim is not set (no Animator on the object)");
-  misconfigured = !ok;
+  if (!run->anim) missing("anim is not set (no Animator on the object)");
+  run->misconfigured = !ok;
   if (!ok) SetEnabled(false);
   return ok;
 }
 
 void EnemyAI::OnUpdate() {
-  if (isStunned) return;
+  if (run->isStunned) return;
   eng::Object* target = player.Get();
   if (!target) return;  // the player left the scene
   const float dt = world().time().deltaTime();
   const eng::Vec3 playerPos = target->transform().Position();
   const float d = eng::Vec3::Distance(transform().Position(), playerPos);
 
-  switch (state) {
+  switch (run->state) {
     case State::Patrolling:
       Patrol();
       if (d <= chaseRange) BeginChase();
@@ -113,9 +92,9 @@ void EnemyAI::OnUpdate() {
         break;
       }
       if (eng::NavMeshAgent* a = agent.Get()) a->SetDestination(playerPos);
-      SetMoveBools(false, true);
-      chaseTimer -= dt;
-      if (chaseTimer <= 0) StopChase();
+      SetMoveBools(enemy::Gait::Running);
+      run->chaseTimer -= dt;
+      if (run->chaseTimer <= 0) StopChase();
       break;
     case State::Attacking:
       // Only the end of an attack leaves this state.
@@ -123,10 +102,10 @@ void EnemyAI::OnUpdate() {
       FaceTarget(playerPos);
       break;
     case State::Cooldown:
-      cooldownTimer -= dt;
-      SetMoveBools(false, false);
-      if (cooldownTimer <= 0) {
-        state = State::Patrolling;
+      run->cooldownTimer -= dt;
+      SetMoveBools(enemy::Gait::Standing);
+      if (run->cooldownTimer <= 0) {
+        run->state = State::Patrolling;
         GoToNextPatrolPoint();
       }
       break;
@@ -143,13 +122,13 @@ void EnemyAI::Patrol() {
     return;
   }
   a->speed = walkSpeed;
-  SetMoveBools(true, false);  // also while standing at a reached point
+  SetMoveBools(enemy::Gait::Walking);  // also while standing at a reached point
   if (!a->PathPending() && a->HasPath() && a->PathStatus() != eng::NavMeshPathStatus::PathInvalid) {
     if (a->RemainingDistance() <= a->stoppingDistance) {
-      patrolTimer += world().time().deltaTime();
-      if (patrolTimer >= patrolWaitTime) {
+      run->patrolTimer += world().time().deltaTime();
+      if (run->patrolTimer >= patrolWaitTime) {
         GoToNextPatrolPoint();
-        patrolTimer = 0;
+        run->patrolTimer = 0;
       }
     }
   } else if (!a->HasPath()) {
@@ -169,8 +148,8 @@ void EnemyAI::TryPlaceAgentOnNavMesh() {
 
 void EnemyAI::GoToNextPatrolPoint() {
   if (patrolPoints.empty()) return;
-  patrolIndex = world().random().Range(0, static_cast<int>(patrolPoints.size()));
-  eng::Object* point = patrolPoints[patrolIndex].Get();
+  run->patrolIndex = world().random().Range(0, static_cast<int>(patrolPoints.size()));
+  eng::Object* point = patrolPoints[run->patrolIndex].Get();
   eng::NavMeshAgent* a = agent.Get();
   if (point && a) a->SetDestination(point->transform().Position());
 }
@@ -178,52 +157,47 @@ void EnemyAI::GoToNextPatrolPoint() {
 // ---- chase and attack ---------------------------------------------------------------------
 
 void EnemyAI::PlayerLocked(float timer) {
-  chaseTimer = timer;
-  state = State::Chasing;
+  run->chaseTimer = timer;
+  run->state = State::Chasing;
   if (eng::NavMeshAgent* a = agent.Get()) a->speed = runSpeed;
-  SetMoveBools(false, true);
+  SetMoveBools(enemy::Gait::Running);
 }
 
 void EnemyAI::BeginChase() {
-  state = State::Chasing;
-  chaseTimer = chaseDuration;
+  run->state = State::Chasing;
+  run->chaseTimer = chaseDuration;
   if (eng::NavMeshAgent* a = agent.Get()) a->speed = runSpeed;
-  SetMoveBools(false, true);
+  SetMoveBools(enemy::Gait::Running);
 }
 
 void EnemyAI::BeginAttack() {
-  if (attackBusy) return;
-  attackBusy = true;
-  state = State::Attacking;
-  if (eng::NavMeshAgent* a = agent.Get()) a->ResetPath();
-  SetMoveBools(false, false);
-  if (eng::Animator* an = anim.Get()) an->SetTrigger("Attack");
+  if (!enemy::BeginAttack(run->attackBusy, agent.Get(), run->anim.Get(), kMoveBools)) return;
+  run->state = State::Attacking;
   StartRoutine(AttackRoutine());
 }
 
 // Keeps running through a knock-out: the weapon still swings and the end still decides the
 // state the enemy stands up in.
 eng::Routine EnemyAI::AttackRoutine() {
-  co_await eng::WaitSeconds(kWindUpSeconds);
-  SetWeapon(true);
-  co_await eng::WaitSeconds(kHitWindowSeconds);
+  return enemy::AttackSwing(weaponCollider, attackCooldown, [this] { EndAttack(); });
+}
+
+void EnemyAI::EndAttack() {
+  run->attackBusy = false;
   SetWeapon(false);
-  co_await eng::WaitSeconds(attackCooldown);
-  attackBusy = false;
-  SetWeapon(false);
-  if (chaseTimer > 0)
-    state = DistanceToPlayer() <= attackRange ? State::Attacking : State::Chasing;
+  if (run->chaseTimer > 0)
+    run->state = DistanceToPlayer() <= attackRange ? State::Attacking : State::Chasing;
   else
     StopChase();
 }
 
 void EnemyAI::StopChase() {
-  state = State::Cooldown;
-  cooldownTimer = detectionCooldown;
+  run->state = State::Cooldown;
+  run->cooldownTimer = detectionCooldown;
   // The agent is switched off during a knock-out; its path is left alone then.
-  if (!isStunned)
+  if (!run->isStunned)
     if (eng::NavMeshAgent* a = agent.Get()) a->ResetPath();
-  SetMoveBools(false, false);
+  SetMoveBools(enemy::Gait::Standing);
 }
 
 void EnemyAI::FaceTarget(eng::Vec3 target) {
@@ -233,7 +207,7 @@ void EnemyAI::FaceTarget(eng::Vec3 target) {
 // ---- knock-out ----------------------------------------------------------------------------
 
 void EnemyAI::OnTriggerEnter(eng::Collider& other) {
-  if (misconfigured || isStunned || !other.object().CompareTag("playerBat")) return;
+  if (run->misconfigured || run->isStunned || !other.object().CompareTag("playerBat")) return;
   if (eng::AudioSource* s = slap.Get()) s->Play();
   eng::Device::Of(world()).Vibrate();
   StartRoutine(GotHitRagdoll());
@@ -247,35 +221,28 @@ eng::Routine EnemyAI::GotHitRagdoll() {
   eng::Tweens::Move(object(), {p.x * 1.1f, p.y, p.z * 1.2f}, kKnockMoveSeconds);
   eng::Ref<eng::CapsuleCollider> capsule = GetComponent<eng::CapsuleCollider>();
   if (capsule) capsule->SetEnabled(false);
-  isStunned = true;  // `state` is kept for the recovery
+  run->isStunned = true;  // `state` is kept for the recovery
   if (enemy::AgentActive(agent.Get())) agent->SetEnabled(false);
-  if (anim) anim->SetEnabled(false);
+  if (run->anim) run->anim->SetEnabled(false);
   SetRagdoll(true, true);
 
   co_await eng::WaitSeconds(kDieSoundDelay);
   if (Die) Die->Play();
   co_await eng::WaitSeconds(stunDuration);
 
-  SetRagdoll(false, true);
-  if (eng::Animator* an = anim.Get()) {
-    enemy::RestoreBonePoses(bonePoses);
-    an->SetEnabled(true);
-    an->Rebind();
-    an->Update(0);
-    an->CrossFade("Idle", kIdleFade * an->GetCurrentAnimatorStateInfo().length, 0, 0);
-  }
+  enemy::StandUp(run->ragdollBodies, object(), run->bonePoses, run->anim.Get(), "Idle");
   TryPlaceAgentOnNavMeshAndWarp();
-  isStunned = false;
+  run->isStunned = false;
   if (capsule) capsule->SetEnabled(true);
 }
 
 void EnemyAI::SetRagdoll(bool enable, bool clearVelocities) {
-  enemy::SetRagdoll(ragdollBodies, object(), enable, clearVelocities);
+  enemy::SetRagdoll(run->ragdollBodies, object(), enable, clearVelocities);
 }
 
 void EnemyAI::TryPlaceAgentOnNavMeshAndWarp() {
-  eng::Vec3 fallback = homePos;
-  if (homePos.SqrLength() < 1e-10f) {
+  eng::Vec3 fallback = run->homePos;
+  if (run->homePos.SqrLength() < 1e-10f) {
     eng::Object* first = patrolPoints.empty() ? nullptr : patrolPoints[0].Get();
     fallback = first ? first->transform().Position() : transform().Position();
   }
@@ -284,11 +251,8 @@ void EnemyAI::TryPlaceAgentOnNavMeshAndWarp() {
 
 // ---- helpers ------------------------------------------------------------------------------
 
-void EnemyAI::SetMoveBools(bool walking, bool running) {
-  eng::Animator* an = anim.Get();
-  if (!an) return;
-  an->SetBool("isRunning", running);
-  an->SetBool("isWalking", walking);
+void EnemyAI::SetMoveBools(enemy::Gait gait) {
+  enemy::SetMoveBools(run->anim.Get(), kMoveBools, gait);
 }
 
 float EnemyAI::DistanceToPlayer() const {

@@ -15,8 +15,9 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/core/Routine.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Routine.h"
+#include "engine/core/RunState.h"
 #include "game/enemies/EnemyCommon.h"
 
 namespace eng {
@@ -49,16 +50,12 @@ class EnemyAI : public eng::Component {
   eng::Ref<eng::ParticleSystem> Blood;
   float stunDuration = 3;  // limp time after the first 0.3 s of a knock-out
 
-  EnemyAI() = default;
-  // A copy takes the settings and references, none of the run-time state.
-  EnemyAI(const EnemyAI& other);
-
   // Starts a chase with `timer` seconds of chase time (scene bindings).
   void PlayerLocked(float timer);
 
   // What the player (and tests) can see of it.
-  State CurrentState() const { return state; }
-  bool IsStunned() const { return isStunned; }
+  State CurrentState() const { return run->state; }
+  bool IsStunned() const { return run->isStunned; }
 
   void OnCreate() override;
   void OnStart() override;
@@ -76,26 +73,31 @@ class EnemyAI : public eng::Component {
   void BeginChase();
   void BeginAttack();
   eng::Routine AttackRoutine();
+  // The end of an attack's routine: the weapon off again and the next state.
+  void EndAttack();
   void StopChase();
   void FaceTarget(eng::Vec3 target);
   eng::Routine GotHitRagdoll();
   void SetRagdoll(bool enable, bool clearVelocities);
   void TryPlaceAgentOnNavMeshAndWarp();
-  void SetMoveBools(bool walking, bool running);
+  void SetMoveBools(enemy::Gait gait);
   float DistanceToPlayer() const;
   void SetWeapon(bool on);
 
-  eng::Ref<eng::Animator> anim;
-  eng::Vec3 homePos;
-  int patrolIndex = 0;
-  float patrolTimer = 0;
-  State state = State::Patrolling;
-  float chaseTimer = 0;
-  float cooldownTimer = 0;
-  bool attackBusy = false;
-  std::vector<eng::Ref<eng::Rigidbody>> ragdollBodies;
-  // The ragdoll bones' local poses as built, restored when the enemy stands up.
-  std::vector<enemy::BonePose> bonePoses;
-  bool isStunned = false;
-  bool misconfigured = false;  // switched off for a missing reference: contacts are ignored too
+  struct Runtime {
+    eng::Ref<eng::Animator> anim;
+    eng::Vec3 homePos;
+    int patrolIndex = 0;
+    float patrolTimer = 0;
+    State state = State::Patrolling;
+    float chaseTimer = 0;
+    float cooldownTimer = 0;
+    bool attackBusy = false;
+    std::vector<eng::Ref<eng::Rigidbody>> ragdollBodies;
+    // The ragdoll bones' local poses as built, restored when the enemy stands up.
+    std::vector<enemy::BonePose> bonePoses;
+    bool isStunned = false;
+    bool misconfigured = false;  // switched off for a missing reference: contacts are ignored too
+  };
+  eng::RunState<Runtime> run;
 };

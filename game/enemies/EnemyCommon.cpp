@@ -1,12 +1,27 @@
-// EnemyCommon: ragdoll switching, facing and mesh re-placement shared by the enemies.
-// Depends on: engine core, physics, nav; game/enemies/EnemyCommon.
+// EnemyCommon: ragdoll switching, move bools, the attack, facing, standing up and mesh
+// re-placement shared by the enemies.
+// Depends on: engine core, physics, nav, anim; game/enemies/EnemyCommon.
 #include "game/enemies/EnemyCommon.h"
 
+#include <utility>
+
+#include "engine/anim/Animator.h"
 #include "engine/core/World.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
 
 namespace enemy {
+namespace {
+
+constexpr float kWindUpSeconds = 0.4f;
+constexpr float kHitWindowSeconds = 0.1f;
+constexpr float kStandUpFade = 0.15f;  // of the state the animator stands in after its rebind
+
+void SetWeapon(const eng::Ref<eng::Collider>& weapon, bool on) {
+  if (eng::Collider* c = weapon.Get()) c->SetEnabled(on);
+}
+
+}  // namespace
 
 std::vector<eng::Ref<eng::Rigidbody>> CollectRagdollBodies(eng::Object& root) {
   std::vector<eng::Ref<eng::Rigidbody>> bodies;
@@ -28,7 +43,32 @@ void SetRagdoll(const std::vector<eng::Ref<eng::Rigidbody>>& bodies, const eng::
   }
 }
 
-std::vector<BonePose> SaveBonePoses(const std::vector<eng::Ref<eng::Rigidbody>>& bodies, const eng::Object& root) {
+void SetMoveBools(eng::Animator* anim, MoveBools names, Gait gait) {
+  if (!anim) return;
+  anim->SetBool(names.running, gait == Gait::Running);
+  anim->SetBool(names.walking, gait == Gait::Walking);
+}
+
+bool BeginAttack(bool& attackBusy, eng::NavMeshAgent* agent, eng::Animator* anim, MoveBools names) {
+  if (attackBusy) return false;
+  attackBusy = true;
+  if (agent) agent->ResetPath();
+  SetMoveBools(anim, names, Gait::Standing);
+  if (anim) anim->SetTrigger("Attack");
+  return true;
+}
+
+eng::Routine AttackSwing(eng::Ref<eng::Collider> weapon, float cooldown, std::function<void()> end) {
+  co_await eng::WaitSeconds(kWindUpSeconds);
+  SetWeapon(weapon, true);
+  co_await eng::WaitSeconds(kHitWindowSeconds);
+  SetWeapon(weapon, false);
+  co_await eng::WaitSeconds(cooldown);
+  end();
+}
+
+std::vector<BonePose> SaveBonePoses(const std::vector<eng::Ref<eng::Rigidbody>>& bodies,
+                                    const eng::Object& root) {
   std::vector<BonePose> poses;
   for (const auto& ref : bodies) {
     eng::Rigidbody* body = ref.Get();
@@ -48,6 +88,18 @@ void RestoreBonePoses(const std::vector<BonePose>& poses) {
   }
 }
 
+void StandUp(const std::vector<eng::Ref<eng::Rigidbody>>& bodies, const eng::Object& root,
+             const std::vector<BonePose>& poses, eng::Animator* anim, std::string_view idleState) {
+  SetRagdoll(bodies, root, false, true);
+  if (!anim) return;
+  RestoreBonePoses(poses);
+  anim->SetEnabled(true);
+  anim->Rebind();
+  anim->Update(0);
+  // The fade is a fraction of the state it leaves; the engine's cross-fade takes seconds.
+  anim->CrossFade(idleState, kStandUpFade * anim->GetCurrentAnimatorStateInfo().length, 0, 0);
+}
+
 void FaceTarget(eng::Transform& self, eng::Vec3 target, float deltaTime) {
   eng::Vec3 direction = target - self.Position();
   direction.y = 0;
@@ -56,7 +108,9 @@ void FaceTarget(eng::Transform& self, eng::Vec3 target, float deltaTime) {
   self.SetRotation(eng::Quat::Slerp(self.Rotation(), look, deltaTime * 10.0f));
 }
 
-bool AgentActive(const eng::NavMeshAgent* agent) { return agent && agent->IsActiveAndEnabled(); }
+bool AgentActive(const eng::NavMeshAgent* agent) {
+  return agent && agent->IsActiveAndEnabled();
+}
 
 void TryPlaceAgentOnNavMeshAndWarp(eng::NavMeshAgent* agent, eng::Vec3 position, eng::Vec3 fallback,
                                    float fallbackRadius) {

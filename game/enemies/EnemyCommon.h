@@ -1,19 +1,48 @@
 // EnemyCommon: the steps both enemies share: collecting and switching their ragdoll bodies,
-// turning to face a point, and putting a knocked-out enemy's agent back on the mesh.
-// Depends on: engine core, physics, nav.
+// the walking and running animator bools, the attack's start and its timed swing, turning to
+// face a point, standing up after a knock-out and putting the agent back on the mesh.
+// Depends on: engine core (Object, Routine), physics, nav, anim.
 #pragma once
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/Routine.h"
 
 namespace eng {
+class Animator;
+class Collider;
 class NavMeshAgent;
 class Rigidbody;
 }  // namespace eng
 
 namespace enemy {
+
+// How an enemy's legs move: at most one of its walking and running animator bools is on.
+enum class Gait { Standing, Walking, Running };
+
+// The names of an enemy's walking and running animator bools.
+struct MoveBools {
+  std::string_view walking;
+  std::string_view running;
+};
+
+// Sets both bools for `gait`; nothing without an animator.
+void SetMoveBools(eng::Animator* anim, MoveBools names, Gait gait);
+
+// The attack start: for an enemy not already attacking (`attackBusy` false), marks the attack
+// busy, stops the agent on its path (when there is one), stands the animator still and fires
+// its "Attack" trigger, then returns true; the enemy sets its own state and starts its attack
+// routine. False, doing nothing, while an attack is under way.
+bool BeginAttack(bool& attackBusy, eng::NavMeshAgent* agent, eng::Animator* anim, MoveBools names);
+
+// The attack routine's swing, run as the enemy's own timed routine on scaled time: the wind-up
+// (0.4 s), `weapon` (if set) on for the hit window (0.1 s) and off again, then `cooldown`
+// seconds; `end` runs last and decides what the enemy does next. A knock-out does not stop it.
+eng::Routine AttackSwing(eng::Ref<eng::Collider> weapon, float cooldown, std::function<void()> end);
 
 // Every rigid body of `root` and of its active children.
 std::vector<eng::Ref<eng::Rigidbody>> CollectRagdollBodies(eng::Object& root);
@@ -30,8 +59,15 @@ struct BonePose {
   eng::Vec3 localPosition;
   eng::Quat localRotation;
 };
-std::vector<BonePose> SaveBonePoses(const std::vector<eng::Ref<eng::Rigidbody>>& bodies, const eng::Object& root);
+std::vector<BonePose> SaveBonePoses(const std::vector<eng::Ref<eng::Rigidbody>>& bodies,
+                                    const eng::Object& root);
 void RestoreBonePoses(const std::vector<BonePose>& poses);
+
+// The stand-up at the end of a knock-out: the ragdoll stiffens from rest; with an animator, the
+// bones go back to their built poses and the animator comes back: enabled, rebound, updated by
+// zero time and cross-faded into `idleState` over 0.15 of the state it then stands in.
+void StandUp(const std::vector<eng::Ref<eng::Rigidbody>>& bodies, const eng::Object& root,
+             const std::vector<BonePose>& poses, eng::Animator* anim, std::string_view idleState);
 
 // Turns `self` towards the horizontal direction to `target` by slerp with factor dt × 10;
 // leaves it when the target is (nearly) straight above or below.

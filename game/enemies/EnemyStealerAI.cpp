@@ -29,14 +29,11 @@ constexpr float kPatrolSampleRadius = 2.0f;  // a patrol point's mesh point lies
 constexpr float kDropDistance = 2.0f;        // this near its base a carried worker is set down
 constexpr float kChaseGiveUpMargin = 1.5f;   // beyond detectionRange plus this, the chase ends
 constexpr float kAttackLeaveMargin = 0.5f;   // beyond attackRange plus this, back to chasing
-constexpr float kWindUp = 0.4f;
-constexpr float kHitWindow = 0.1f;
 constexpr float kStealMsgSeconds = 2.0f;
 constexpr float kShoveSeconds = 0.2f;
 constexpr float kShoveRight = 1.1f;
 constexpr float kShoveForward = 1.2f;
 constexpr float kDieSoundDelay = 0.3f;
-constexpr float kStandUpFade = 0.15f;  // of the state the animator stands in after its rebind
 constexpr float kHomeRadius = 6.0f;
 
 void SetFirstColliderEnabled(eng::Object& object, bool value) {
@@ -46,28 +43,28 @@ void SetFirstColliderEnabled(eng::Object& object, bool value) {
 }  // namespace
 
 CoinGenerator* EnemyStealerAI::CurrentWorker() const {
-  return currentWorker.Get();
+  return run->currentWorker.Get();
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------
 
 void EnemyStealerAI::OnCreate() {
-  anim = GetComponent<eng::Animator>();
-  ragdollBodies = enemy::CollectRagdollBodies(object());
-  bonePoses = enemy::SaveBonePoses(ragdollBodies, object());
+  run->anim = GetComponent<eng::Animator>();
+  run->ragdollBodies = enemy::CollectRagdollBodies(object());
+  run->bonePoses = enemy::SaveBonePoses(run->ragdollBodies, object());
   SetRagdoll(false, true);
   if (eng::Collider* weapon = weaponCollider.Get()) weapon->SetEnabled(false);
 }
 
 void EnemyStealerAI::OnStart() {
   if (!agent) agent = GetComponent<eng::NavMeshAgent>();
-  misconfigured = !RequiredReferencesPresent();
-  if (misconfigured) {
+  run->misconfigured = !RequiredReferencesPresent();
+  if (run->misconfigured) {
     SetEnabled(false);
     return;
   }
-  homePos = transform().Position();
-  patrolIndex = 0;
+  run->homePos = transform().Position();
+  run->patrolIndex = 0;
   GoToNextPoint();
 }
 
@@ -78,44 +75,44 @@ bool EnemyStealerAI::RequiredReferencesPresent() {
     ok = false;
   };
   if (!enemyBase) missing("enemyBase is not set");
-  if (!anim) missing("anim is not set (no Animator on the object)");
+  if (!run->anim) missing("anim is not set (no Animator on the object)");
   if (!headPoint) missing("headPoint is not set");
   return ok;
 }
 
 void EnemyStealerAI::OnUpdate() {
-  if (misconfigured || isStunned) return;
+  if (run->misconfigured || run->isStunned) return;
   const float dt = world().time().deltaTime();
   ForgetVanishedLoad();
   const eng::Vec3 position = transform().Position();
   if (eng::Object* target = player.Get())
-    distToPlayer = eng::Vec3::Distance(position, target->transform().Position());
+    run->distToPlayer = eng::Vec3::Distance(position, target->transform().Position());
 
   // The progress test counts any still frame, waiting at a point included.
-  if (enemy::AgentActive(agent.Get()) && state == State::Patrol) {
-    if (eng::Vec3::Distance(position, lastPos) < kProgressStep) {
-      stuckTimer += dt;
-      if (stuckTimer > kStuckSeconds) {
+  if (enemy::AgentActive(agent.Get()) && run->state == State::Patrol) {
+    if (eng::Vec3::Distance(position, run->lastPos) < kProgressStep) {
+      run->stuckTimer += dt;
+      if (run->stuckTimer > kStuckSeconds) {
         GoToNextPoint();
-        stuckTimer = 0;
+        run->stuckTimer = 0;
       }
     } else {
-      stuckTimer = 0;
+      run->stuckTimer = 0;
     }
-    lastPos = position;
+    run->lastPos = position;
   }
 
   eng::NavMeshAgent* nav = agent.Get();
-  switch (state) {
+  switch (run->state) {
     case State::Patrol:
       Patrol();
-      if (player && distToPlayer <= detectionRange) state = State::Chasing;
+      if (player && run->distToPlayer <= detectionRange) run->state = State::Chasing;
       break;
     case State::Stealing: {
-      CoinGenerator* worker = currentWorker.Get();
+      CoinGenerator* worker = run->currentWorker.Get();
       if (!worker || !Takeable(*worker)) {
-        currentWorker.Reset();
-        state = State::Patrol;
+        run->currentWorker.Reset();
+        run->state = State::Patrol;
         break;
       }
       const eng::Vec3 workerPosition = worker->transform().Position();
@@ -138,10 +135,10 @@ void EnemyStealerAI::OnUpdate() {
       eng::Object* target = player.Get();
       if (!target) break;
       FaceTarget(target->transform().Position());
-      if (!attackBusy && distToPlayer <= attackRange)
+      if (!run->attackBusy && run->distToPlayer <= attackRange)
         BeginAttack();
-      else if (distToPlayer > attackRange + kAttackLeaveMargin)
-        state = State::Chasing;
+      else if (run->distToPlayer > attackRange + kAttackLeaveMargin)
+        run->state = State::Chasing;
       break;
     }
     case State::Stunned:
@@ -150,18 +147,18 @@ void EnemyStealerAI::OnUpdate() {
 }
 
 void EnemyStealerAI::OnTriggerEnter(eng::Collider& other) {
-  if (misconfigured) return;
+  if (run->misconfigured) return;
   eng::Object& entering = other.object();
   if (entering.CompareTag("playerBat")) {
-    if (isStunned) return;
+    if (run->isStunned) return;
     if (eng::AudioSource* sound = slap.Get()) sound->Play();
     StartRoutine(GotHitRagdoll());
     return;
   }
   CoinGenerator* worker = entering.GetComponent<CoinGenerator>();
-  if (!worker || isCarrying || isStunned || !Takeable(*worker)) return;
-  currentWorker = worker;
-  state = State::Stealing;
+  if (!worker || run->isCarrying || run->isStunned || !Takeable(*worker)) return;
+  run->currentWorker = worker;
+  run->state = State::Stealing;
 }
 
 // ---- patrol and chase -----------------------------------------------------------------------
@@ -173,14 +170,14 @@ void EnemyStealerAI::Patrol() {
     TryPlaceAgentOnNavMeshAndWarp();
     return;
   }
-  SetMoveBools(true, false);
+  SetMoveBools(enemy::Gait::Running);
   if (!nav->PathPending() && nav->HasPath() && nav->PathStatus() != eng::NavMeshPathStatus::PathInvalid) {
     if (nav->RemainingDistance() <= nav->stoppingDistance) {
-      SetMoveBools(false, false);
-      waitTimer += world().time().deltaTime();
-      if (waitTimer >= waitAtPoint) {
+      SetMoveBools(enemy::Gait::Standing);
+      run->waitTimer += world().time().deltaTime();
+      if (run->waitTimer >= waitAtPoint) {
         GoToNextPoint();
-        waitTimer = 0;
+        run->waitTimer = 0;
       }
     }
   } else if (!nav->HasPath()) {
@@ -191,8 +188,8 @@ void EnemyStealerAI::Patrol() {
 void EnemyStealerAI::GoToNextPoint() {
   eng::NavMeshAgent* nav = agent.Get();
   if (patrolPoints.empty() || !nav) return;
-  patrolIndex = world().random().Range(0, static_cast<int>(patrolPoints.size()));
-  eng::Object* point = patrolPoints[patrolIndex].Get();
+  run->patrolIndex = world().random().Range(0, static_cast<int>(patrolPoints.size()));
+  eng::Object* point = patrolPoints[run->patrolIndex].Get();
   if (!point) return;
   eng::Vec3 target = point->transform().Position();
   eng::NavMeshHit hit;
@@ -204,16 +201,16 @@ void EnemyStealerAI::GoToNextPoint() {
 void EnemyStealerAI::ChasePlayer() {
   eng::Object* target = player.Get();
   if (!target) {
-    state = State::Patrol;
+    run->state = State::Patrol;
     return;
   }
-  SetMoveBools(true, false);
+  SetMoveBools(enemy::Gait::Running);
   eng::NavMeshAgent* nav = agent.Get();
   if (enemy::AgentActive(nav)) nav->SetDestination(target->transform().Position());
-  if (distToPlayer <= attackRange) {
+  if (run->distToPlayer <= attackRange) {
     BeginAttack();
-  } else if (distToPlayer > detectionRange + kChaseGiveUpMargin) {
-    state = State::Patrol;
+  } else if (run->distToPlayer > detectionRange + kChaseGiveUpMargin) {
+    run->state = State::Patrol;
     GoToNextPoint();
   }
 }
@@ -231,29 +228,24 @@ void EnemyStealerAI::FaceTarget(eng::Vec3 target) {
 // ---- attack ---------------------------------------------------------------------------------
 
 void EnemyStealerAI::BeginAttack() {
-  if (attackBusy) return;
-  attackBusy = true;
-  state = State::Attacking;
-  if (eng::NavMeshAgent* nav = agent.Get()) nav->ResetPath();
-  SetMoveBools(false, false);
-  if (eng::Animator* animator = anim.Get()) animator->SetTrigger("Attack");
+  if (!enemy::BeginAttack(run->attackBusy, agent.Get(), run->anim.Get(), MoveBoolNames())) return;
+  run->state = State::Attacking;
   StartRoutine(AttackRoutine());
 }
 
 // Runs on through a knock-out: the per-frame step ignores the state it writes meanwhile.
 eng::Routine EnemyStealerAI::AttackRoutine() {
-  co_await eng::WaitSeconds(kWindUp);
-  if (eng::Collider* weapon = weaponCollider.Get()) weapon->SetEnabled(true);
-  co_await eng::WaitSeconds(kHitWindow);
-  if (eng::Collider* weapon = weaponCollider.Get()) weapon->SetEnabled(false);
-  co_await eng::WaitSeconds(attackCooldown);
-  attackBusy = false;
-  if (player && distToPlayer <= attackRange)
-    state = State::Attacking;
-  else if (player && distToPlayer <= detectionRange)
-    state = State::Chasing;
+  return enemy::AttackSwing(weaponCollider, attackCooldown, [this] { EndAttack(); });
+}
+
+void EnemyStealerAI::EndAttack() {
+  run->attackBusy = false;
+  if (player && run->distToPlayer <= attackRange)
+    run->state = State::Attacking;
+  else if (player && run->distToPlayer <= detectionRange)
+    run->state = State::Chasing;
   else
-    state = isCarrying ? State::Carrying : State::Patrol;
+    run->state = run->isCarrying ? State::Carrying : State::Patrol;
 }
 
 // ---- stealing and delivery ------------------------------------------------------------------
@@ -266,7 +258,7 @@ bool EnemyStealerAI::Takeable(const CoinGenerator& worker) const {
 }
 
 void EnemyStealerAI::StealWorker() {
-  CoinGenerator* worker = currentWorker.Get();
+  CoinGenerator* worker = run->currentWorker.Get();
   if (!worker) return;
   eng::Object& body = worker->object();
   // Only a slot that still holds this worker is freed: another may have been placed there.
@@ -278,12 +270,12 @@ void EnemyStealerAI::StealWorker() {
     body.transform().localPosition = eng::Vec3::Zero();
     body.transform().localRotation = eng::Quat::Identity();
   }
-  state = State::Carrying;
-  isCarrying = true;
+  run->state = State::Carrying;
+  run->isCarrying = true;
   worker->workerType = WorkerType::Enemy;
   SetPickedBool(true);
-  StopRoutine(stealMsgCo);
-  stealMsgCo = StartRoutine(StealMsg());
+  StopRoutine(run->stealMsgCo);
+  run->stealMsgCo = StartRoutine(StealMsg());
 }
 
 eng::Routine EnemyStealerAI::StealMsg() {
@@ -293,19 +285,19 @@ eng::Routine EnemyStealerAI::StealMsg() {
   co_await eng::WaitSeconds(kStealMsgSeconds);
   if (UIManager* hud = UIManager::Instance.Get())
     if (eng::Object* panel = hud->stealingMsgPanel.Get()) panel->SetActive(false);
-  stealMsgCo = {};
+  run->stealMsgCo = {};
 }
 
 void EnemyStealerAI::DropWorkerToBase() {
-  CoinGenerator* worker = currentWorker.Get();
-  if (!isCarrying || !worker) return;
+  CoinGenerator* worker = run->currentWorker.Get();
+  if (!run->isCarrying || !worker) return;
   eng::Transform& t = worker->transform();
   worker->object().SetParent(nullptr, true);
   eng::Object* point = nullptr;
   if (!baseWorkerPoints.empty()) {
     const int count = static_cast<int>(baseWorkerPoints.size());
-    point = baseWorkerPoints[nextPointIndex % count].Get();
-    nextPointIndex = (nextPointIndex + 1) % count;
+    point = baseWorkerPoints[run->nextPointIndex % count].Get();
+    run->nextPointIndex = (run->nextPointIndex + 1) % count;
   }
   if (point) {
     t.SetPosition(point->transform().Position());
@@ -315,31 +307,31 @@ void EnemyStealerAI::DropWorkerToBase() {
   }
   SetFirstColliderEnabled(worker->object(), true);
   SetPickedBool(false);
-  currentWorker.Reset();
-  state = State::Patrol;
-  isCarrying = false;
+  run->currentWorker.Reset();
+  run->state = State::Patrol;
+  run->isCarrying = false;
   GoToNextPoint();
 }
 
 void EnemyStealerAI::DropWorker() {
-  CoinGenerator* worker = currentWorker.Get();
-  if (!isCarrying || !worker) return;
+  CoinGenerator* worker = run->currentWorker.Get();
+  if (!run->isCarrying || !worker) return;
   eng::Transform& t = worker->transform();
   worker->object().SetParent(nullptr, true);
   t.SetPosition(transform().Position() + transform().Forward());
   t.SetRotation(eng::Quat::Identity());
   SetFirstColliderEnabled(worker->object(), true);
   SetPickedBool(false);
-  currentWorker.Reset();
-  isCarrying = false;
+  run->currentWorker.Reset();
+  run->isCarrying = false;
 }
 
 void EnemyStealerAI::ForgetVanishedLoad() {
-  if (!isCarrying || currentWorker) return;
-  isCarrying = false;
+  if (!run->isCarrying || run->currentWorker) return;
+  run->isCarrying = false;
   SetPickedBool(false);
-  if (state == State::Carrying) {
-    state = State::Patrol;
+  if (run->state == State::Carrying) {
+    run->state = State::Patrol;
     GoToNextPoint();
   }
 }
@@ -348,7 +340,7 @@ void EnemyStealerAI::ForgetVanishedLoad() {
 
 eng::Routine EnemyStealerAI::GotHitRagdoll() {
   ForgetVanishedLoad();
-  if (isCarrying) DropWorker();
+  if (run->isCarrying) DropWorker();
   if (eng::ParticleSystem* effect = blood.Get()) effect->Play();
 
   // The x offset comes from the right direction and the z offset from the forward one.
@@ -359,55 +351,48 @@ eng::Routine EnemyStealerAI::GotHitRagdoll() {
   eng::Tweens::Move(object(), {at.x + right.x * kShoveRight, at.y, at.z + forward.z * kShoveForward},
                     kShoveSeconds);
 
-  isStunned = true;
-  state = State::Stunned;
+  run->isStunned = true;
+  run->state = State::Stunned;
   if (eng::NavMeshAgent* nav = agent.Get(); enemy::AgentActive(nav)) nav->SetEnabled(false);
-  if (eng::Animator* animator = anim.Get()) animator->SetEnabled(false);
+  if (eng::Animator* animator = run->anim.Get()) animator->SetEnabled(false);
   SetRagdoll(true, true);
 
   co_await eng::WaitSeconds(kDieSoundDelay);
   if (eng::AudioSource* sound = die.Get()) sound->Play();
   co_await eng::WaitSeconds(stunDuration);
 
-  SetRagdoll(false, true);
-  if (eng::Animator* animator = anim.Get()) {
-    enemy::RestoreBonePoses(bonePoses);
-    animator->SetEnabled(true);
-    animator->Rebind();
-    animator->Update(0);
-    // The fade is a fraction of the state it leaves; the engine's cross-fade takes seconds.
-    animator->CrossFade(idleState, kStandUpFade * animator->GetCurrentAnimatorStateInfo().length, 0, 0);
-    SetMoveBools(false, false);
-    SetPickedBool(isCarrying);
-  }
+  enemy::StandUp(run->ragdollBodies, object(), run->bonePoses, run->anim.Get(), idleState);
+  SetMoveBools(enemy::Gait::Standing);
+  SetPickedBool(run->isCarrying);
   TryPlaceAgentOnNavMeshAndWarp();
-  state = State::Patrol;
-  isStunned = false;
+  run->state = State::Patrol;
+  run->isStunned = false;
   GoToNextPoint();
 }
 
 void EnemyStealerAI::SetRagdoll(bool enable, bool clearVelocities) {
-  enemy::SetRagdoll(ragdollBodies, object(), enable, clearVelocities);
+  enemy::SetRagdoll(run->ragdollBodies, object(), enable, clearVelocities);
 }
 
 void EnemyStealerAI::TryPlaceAgentOnNavMeshAndWarp() {
-  eng::Vec3 fallback = homePos;
-  if (homePos.SqrLength() < 1e-10f && !patrolPoints.empty())
+  eng::Vec3 fallback = run->homePos;
+  if (run->homePos.SqrLength() < 1e-10f && !patrolPoints.empty())
     if (eng::Object* first = patrolPoints.front().Get()) fallback = first->transform().Position();
   enemy::TryPlaceAgentOnNavMeshAndWarp(agent.Get(), transform().Position(), fallback, kHomeRadius);
 }
 
 // ---- animator -------------------------------------------------------------------------------
 
-void EnemyStealerAI::SetMoveBools(bool running, bool walking) {
-  eng::Animator* animator = anim.Get();
-  if (!animator) return;
-  animator->SetBool(boolIsRunning, running);
-  animator->SetBool(boolIsWalking, walking);
+enemy::MoveBools EnemyStealerAI::MoveBoolNames() const {
+  return {boolIsWalking, boolIsRunning};
+}
+
+void EnemyStealerAI::SetMoveBools(enemy::Gait gait) {
+  enemy::SetMoveBools(run->anim.Get(), MoveBoolNames(), gait);
 }
 
 void EnemyStealerAI::SetPickedBool(bool value) {
-  if (eng::Animator* animator = anim.Get()) animator->SetBool(boolIsPicked, value);
+  if (eng::Animator* animator = run->anim.Get()) animator->SetBool(boolIsPicked, value);
 }
 
 void EnemyStealerAI::Register() {

@@ -13,8 +13,9 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/core/Routine.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Routine.h"
+#include "engine/core/RunState.h"
 #include "game/enemies/EnemyCommon.h"
 
 namespace eng {
@@ -58,9 +59,9 @@ class EnemyStealerAI : public eng::Component {
   void StartChasingPlayer();
 
   // What the player (and tests) can see of it.
-  State CurrentState() const { return state; }
-  bool IsCarrying() const { return isCarrying; }
-  bool IsStunned() const { return isStunned; }
+  State CurrentState() const { return run->state; }
+  bool IsCarrying() const { return run->isCarrying; }
+  bool IsStunned() const { return run->isStunned; }
   CoinGenerator* CurrentWorker() const;
 
   void OnCreate() override;
@@ -76,6 +77,8 @@ class EnemyStealerAI : public eng::Component {
   void ChasePlayer();
   void BeginAttack();
   eng::Routine AttackRoutine();
+  // The end of an attack's routine: the next state, from the latest distance to the player.
+  void EndAttack();
   void StealWorker();
   eng::Routine StealMsg();
   void DropWorkerToBase();
@@ -90,30 +93,33 @@ class EnemyStealerAI : public eng::Component {
   void ForgetVanishedLoad();
   // enemyBase, the animator and headPoint; logs each one missing.
   bool RequiredReferencesPresent();
-  void SetMoveBools(bool running, bool walking);
+  enemy::MoveBools MoveBoolNames() const;  // boolIsWalking and boolIsRunning
+  void SetMoveBools(enemy::Gait gait);
   void SetPickedBool(bool value);
   void FaceTarget(eng::Vec3 target);
 
-  int nextPointIndex = 0;
-  int patrolIndex = 0;
-  float waitTimer = 0;
-  eng::Ref<CoinGenerator> currentWorker;
-  bool isCarrying = false;
-  State state = State::Patrol;
-  std::vector<eng::Ref<eng::Rigidbody>> ragdollBodies;
-  eng::Ref<eng::Animator> anim;
-  bool isStunned = false;
-  eng::Vec3 homePos;
-  bool attackBusy = false;
-  float distToPlayer = 0;
-  float stuckTimer = 0;
-  eng::Vec3 lastPos;
-  eng::RoutineHandle stealMsgCo;
-
-  // Set when a required reference is missing: the stealer stays inert.
-  bool misconfigured = false;
-  // The ragdoll bodies' local poses as built, restored when the stealer stands up.
-  std::vector<enemy::BonePose> bonePoses;
+  struct Runtime {
+    int nextPointIndex = 0;
+    int patrolIndex = 0;
+    float waitTimer = 0;
+    eng::Ref<CoinGenerator> currentWorker;
+    bool isCarrying = false;
+    State state = State::Patrol;
+    std::vector<eng::Ref<eng::Rigidbody>> ragdollBodies;
+    eng::Ref<eng::Animator> anim;
+    bool isStunned = false;
+    eng::Vec3 homePos;
+    bool attackBusy = false;
+    float distToPlayer = 0;
+    float stuckTimer = 0;
+    eng::Vec3 lastPos;
+    eng::RoutineHandle stealMsgCo;
+    // Set when a required reference is missing: the stealer stays inert.
+    bool misconfigured = false;
+    // The ragdoll bodies' local poses as built, restored when the stealer stands up.
+    std::vector<enemy::BonePose> bonePoses;
+  };
+  eng::RunState<Runtime> run;
 };
 
 template <>

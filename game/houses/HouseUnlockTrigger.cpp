@@ -29,7 +29,7 @@ std::string WholeSecondsUp(float remaining) {
 }  // namespace
 
 void HouseUnlockTrigger::OnStart() {
-  triggerCollider = GetComponent<eng::Collider>();
+  run->triggerCollider = GetComponent<eng::Collider>();
   if (houseType == HouseType::PlayerHouse)
     UnlockAll();
   else
@@ -37,10 +37,10 @@ void HouseUnlockTrigger::OnStart() {
 }
 
 void HouseUnlockTrigger::LockAll() {
-  isLocked = true;
+  run->isLocked = true;
   for (const auto& lock : lockObjects) SetShown(lock.Get(), true);
   if (houseType == HouseType::UnlockableHouse)
-    if (eng::Collider* c = triggerCollider.Get()) c->SetEnabled(true);
+    if (eng::Collider* c = run->triggerCollider.Get()) c->SetEnabled(true);
   // The button and the timer text are left as they are: a house that locks again keeps
   // showing "Lock" above it.
 }
@@ -50,12 +50,12 @@ void HouseUnlockTrigger::UnlockAll() {
     t->object().SetActive(true);
     t->SetText("Lock");
   }
-  isLocked = false;
+  run->isLocked = false;
   for (const auto& lock : lockObjects) SetShown(lock.Get(), false);
   if (eng::Button* b = actionButton.Get()) b->object().SetActive(false);
   if (houseType == HouseType::PlayerHouse) return;
   // An open enemy house no longer reacts to the player.
-  if (eng::Collider* c = triggerCollider.Get()) c->SetEnabled(false);
+  if (eng::Collider* c = run->triggerCollider.Get()) c->SetEnabled(false);
   if (EnemyStealerAI* stealer = enemyInThisBase.Get()) stealer->StartChasingPlayer();
 }
 
@@ -72,10 +72,10 @@ void HouseUnlockTrigger::OnTriggerEnter(eng::Collider& other) {
     if (eng::Text* label = btntxt.Get()) label->SetText("Lock");
     SetShown(watchImg.Get(), false);
     // Walking in again while locked leaves the countdown running.
-    if (!isLocked) Restart(TemporaryLockRoutine());
+    if (!run->isLocked) Restart(TemporaryLockRoutine());
     return;
   }
-  if (isLocked) {
+  if (run->isLocked) {
     if (eng::Text* label = btntxt.Get()) label->SetText("Unlock");
     SetShown(watchImg.Get(), true);
   } else {
@@ -95,7 +95,7 @@ void HouseUnlockTrigger::OnActionButtonClicked() {
     Restart(TemporaryLockRoutine());
     return;
   }
-  if (!isLocked) return;
+  if (!run->isLocked) return;
   Ads_Manager* ads = Ads_Manager::instance.Get();
   if (!ads) return;
   // The reward opens the house even if the player has walked off meanwhile, and restarts
@@ -105,8 +105,8 @@ void HouseUnlockTrigger::OnActionButtonClicked() {
 }
 
 void HouseUnlockTrigger::Restart(eng::Routine next) {
-  StopRoutine(routine);
-  routine = StartRoutine(std::move(next));
+  StopRoutine(run->routine);
+  run->routine = StartRoutine(std::move(next));
 }
 
 eng::Routine HouseUnlockTrigger::TemporaryLockRoutine() {

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "engine/core/Routine.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Routine.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 class Button;
@@ -50,9 +51,12 @@ class HouseUnlockTrigger : public eng::Component {
   // Stops whichever routine runs so the house never holds two.
   void Restart(eng::Routine next);
 
-  bool isLocked = true;
-  eng::Ref<eng::Collider> triggerCollider;
-  eng::RoutineHandle routine;
+  struct Runtime {
+    bool isLocked = true;
+    eng::Ref<eng::Collider> triggerCollider;  // the one on this object, looked up on the first frame
+    eng::RoutineHandle routine;
+  };
+  eng::RunState<Runtime> run;
 };
 
 template <>

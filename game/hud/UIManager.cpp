@@ -112,38 +112,38 @@ eng::Routine UIManager::startCoins() {
 }
 
 void UIManager::ShowBuyButton(WorkerSelectable* worker) {
-  currentWorker = worker;
+  run->currentWorker = worker;
   SetShown(buyButtonGO, true);
 }
 
 void UIManager::HideBuyButton() {
-  currentWorker.Reset();
+  run->currentWorker.Reset();
   SetShown(buyButtonGO, false);
 }
 
 void UIManager::OnBuyButtonPressed() {
   // BuyWorker decides about the button itself.
-  if (WorkerSelectable* worker = currentWorker.Get()) worker->BuyWorker();
+  if (WorkerSelectable* worker = run->currentWorker.Get()) worker->BuyWorker();
 }
 
 void UIManager::ShowWorkerUI(CoinGenerator* worker) {
-  activeWorker = worker;
+  run->activeWorker = worker;
   SetShown(workerPanel, true);
 }
 
 void UIManager::HideWorkerUI() {
-  activeWorker.Reset();
+  run->activeWorker.Reset();
   SetShown(workerPanel, false);
 }
 
 void UIManager::OnCollectPressed() {
   StartRoutine(startCoins());
-  if (CoinGenerator* worker = activeWorker.Get()) worker->CollectCoins();
+  if (CoinGenerator* worker = run->activeWorker.Get()) worker->CollectCoins();
 }
 
 void UIManager::OnSellPressed() {
   StartRoutine(startCoins());
-  if (CoinGenerator* worker = activeWorker.Get()) worker->Sell();
+  if (CoinGenerator* worker = run->activeWorker.Get()) worker->Sell();
   HideWorkerUI();
 }
 
@@ -162,8 +162,8 @@ void UIManager::ShowStealUI(CoinGenerator* worker, AttackSimpleAddon* player) {
     button->AddListener(*this, [binding] { StealPress(binding); });
     return;
   }
-  if (adFillerRoutine) StopRoutine(adFillerRoutine);
-  adFillerRoutine = StartRoutine(PlayAdFiller(kTakeBackFillerSeconds, [binding] { TakeBack(binding); }));
+  if (run->adFillerRoutine) StopRoutine(run->adFillerRoutine);
+  run->adFillerRoutine = StartRoutine(PlayAdFiller(kTakeBackFillerSeconds, [binding] { TakeBack(binding); }));
 }
 
 // The carry point the player needs before anything changes; warns when the player has none.
@@ -191,7 +191,7 @@ void UIManager::StealPress(const StealBinding& binding) {
 }
 
 void UIManager::TakeBack(const StealBinding& binding) {
-  if (UIManager* hud = binding.hud.Get()) hud->adFillerRoutine = {};
+  if (UIManager* hud = binding.hud.Get()) hud->run->adFillerRoutine = {};
   CoinGenerator* worker = binding.worker.Get();
   AttackSimpleAddon* player = binding.player.Get();
   if (!worker || !player) return;
@@ -225,22 +225,22 @@ eng::Routine UIManager::PlayAdFiller(float duration, std::function<void()> onCom
 }
 
 void UIManager::StopAdFiller() {
-  StopRoutine(adFillerRoutine);  // also clears the handle
+  StopRoutine(run->adFillerRoutine);  // also clears the handle
   SetShown(adFillerPanel, false);
   if (eng::Image* image = adFillerImage.Get()) image->SetFillAmount(0);
 }
 
 void UIManager::ShowWatchButton(WeaponManager* wm, int weaponIndex, RewardableObject* rewardSource) {
-  pendingWeaponManager = wm;
-  currentRewardSource = rewardSource;
-  pendingWeaponIndex = weaponIndex;
+  run->pendingWeaponManager = wm;
+  run->currentRewardSource = rewardSource;
+  run->pendingWeaponIndex = weaponIndex;
   SetShown(watchButtonGO, true);
 }
 
 void UIManager::HideWatchButton() {
-  pendingWeaponManager.Reset();
-  currentRewardSource.Reset();
-  pendingWeaponIndex = -1;
+  run->pendingWeaponManager.Reset();
+  run->currentRewardSource.Reset();
+  run->pendingWeaponIndex = -1;
   SetShown(watchButtonGO, false);
 }
 
@@ -249,9 +249,9 @@ void UIManager::OnWatchButtonPressed() {
   if (!ads) return;
   // The offer is taken now: the player may have walked off the pickup by the time the reward
   // arrives, and the reward is still theirs.
-  eng::Ref<WeaponManager> wm = pendingWeaponManager;
-  int index = pendingWeaponIndex;
-  eng::Ref<RewardableObject> source = currentRewardSource;
+  eng::Ref<WeaponManager> wm = run->pendingWeaponManager;
+  int index = run->pendingWeaponIndex;
+  eng::Ref<RewardableObject> source = run->currentRewardSource;
   ads->ShowRewardedVideo(Ads_Manager::RewardUserDelegate(
       this, [this, wm, index, source] { GrantWatchReward(wm, index, source); }));
 }
@@ -268,7 +268,7 @@ void UIManager::GrantWatchReward(eng::Ref<WeaponManager> wm, int weaponIndex,
   RewardableObject* pickup = source.Get();
   if (pickup) pickup->Consume();
   // Leave the button alone if it now offers another pickup the player walked on to.
-  if (!currentRewardSource || currentRewardSource.Get() == pickup) HideWatchButton();
+  if (!run->currentRewardSource || run->currentRewardSource.Get() == pickup) HideWatchButton();
 }
 
 void UIManager::SwitchImage(int index) {

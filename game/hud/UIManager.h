@@ -43,22 +43,13 @@ class UIManager : public eng::Component {
 
   // ---- scene references ----
   eng::Ref<eng::Object> buyButtonGO;
-  // The walking worker the buy button buys; empty while the button is hidden.
-  eng::Ref<WorkerSelectable> currentWorker;
   eng::Ref<eng::Object> workerPanel;
   eng::Ref<eng::Button> collectButton;
   eng::Ref<eng::Button> sellButton;
   eng::Ref<eng::Button> stealButton;
-  // The placed worker the worker panel acts on; empty while the panel is hidden.
-  eng::Ref<CoinGenerator> activeWorker;
   eng::Ref<eng::Text> coinText;         // may be unassigned
   eng::Ref<eng::Object> watchButtonGO;  // may be unassigned
   eng::Ref<eng::Button> watchButton;    // may be unassigned
-  // What the watch-ad button offers: the weapon index (-1: none), the player's weapon manager
-  // and the pickup. Shown and cleared together with the button.
-  int pendingWeaponIndex = -1;
-  eng::Ref<WeaponManager> pendingWeaponManager;
-  eng::Ref<RewardableObject> currentRewardSource;
   // Shown and hidden by other components for a fixed time.
   eng::Ref<eng::Object> NotEnoughCoins;
   eng::Ref<eng::Object> NotFreeSlot;
@@ -78,7 +69,18 @@ class UIManager : public eng::Component {
   eng::Ref<eng::Object> StartPos;  // its world position and rotation are the return-home target
   eng::Ref<eng::Object> player;
 
+  // ---- run-time state (what the HUD offers now; tests read it) ----
   struct Runtime {
+    // The walking worker the buy button buys; empty while the button is hidden.
+    eng::Ref<WorkerSelectable> currentWorker;
+    // The placed worker the worker panel acts on; empty while the panel is hidden.
+    eng::Ref<CoinGenerator> activeWorker;
+    // What the watch-ad button offers: the weapon index (-1: none), the player's weapon manager
+    // and the pickup. Shown and cleared together with the button.
+    int pendingWeaponIndex = -1;
+    eng::Ref<WeaponManager> pendingWeaponManager;
+    eng::Ref<RewardableObject> currentRewardSource;
+    eng::RoutineHandle adFillerRoutine;
     bool isReturningHome = false;  // a return-home tween is running
   };
   eng::RunState<Runtime> run;
@@ -163,6 +165,4 @@ class UIManager : public eng::Component {
   void GrantWatchReward(eng::Ref<WeaponManager> wm, int weaponIndex, eng::Ref<RewardableObject> source);
   // Restores a return home whose tween died without a callback (its player was destroyed).
   eng::Routine WatchReturnHome(eng::Sequence home, std::function<void()> restore);
-
-  eng::RoutineHandle adFillerRoutine;
 };

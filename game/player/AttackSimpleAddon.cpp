@@ -64,48 +64,16 @@ eng::Vec3 ClosestPoint(const eng::Collider& c, eng::Vec3 p) {
   return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y), std::clamp(p.z, lo.z, hi.z)};
 }
 
-// The controller's turn and fall state is reached by name; a controller without one of these
-// fields simply keeps it.
-template <typename C>
-void ZeroControllerVelocities(C& c) {
-  if constexpr (requires { c._verticalVelocity = 0.0f; }) c._verticalVelocity = 0;
-  if constexpr (requires { c._rotationVelocity = 0.0f; }) c._rotationVelocity = 0;
-}
-
 }  // namespace
 
-AttackSimpleAddon::AttackSimpleAddon(const AttackSimpleAddon& other)
-    : eng::Component(other),
-      animator(other.animator),
-      attackOrigin(other.attackOrigin),
-      attackKey(other.attackKey),
-      animatorTrigger(other.animatorTrigger),
-      useAnimationEvent(other.useAnimationEvent),
-      hitDelay(other.hitDelay),
-      range(other.range),
-      radius(other.radius),
-      damage(other.damage),
-      hittableLayers(other.hittableLayers),
-      includeTriggerColliders(other.includeTriggerColliders),
-      cooldown(other.cooldown),
-      playerbatCollidrTrigger(other.playerbatCollidrTrigger),
-      slap(other.slap),
-      playerAnimator(other.playerAnimator),
-      controller(other.controller),
-      isStunned(other.isStunned),
-      carriedWorker(other.carriedWorker),
-      angryEmoji(other.angryEmoji),
-      knockbackPoint(other.knockbackPoint),
-      knockTime(other.knockTime) {}
-
 eng::Transform* AttackSimpleAddon::HeadPoint() const {
-  eng::Object* o = state.headPoint.Get();
+  eng::Object* o = run->headPoint.Get();
   return o ? &o->transform() : nullptr;
 }
 
 void AttackSimpleAddon::RefreshHeadPoint(eng::Transform* point) {
-  eng::Object* old = state.headPoint.Get();
-  state.headPoint = point ? eng::Ref<eng::Object>(&point->object()) : nullptr;
+  eng::Object* old = run->headPoint.Get();
+  run->headPoint = point ? eng::Ref<eng::Object>(&point->object()) : nullptr;
   // A worker riding on the old carry point would vanish with the model it belongs to; the
   // player still carries it, whatever a rebind of the animator reset.
   if (!old || !point || old == &point->object()) return;
@@ -123,9 +91,9 @@ void AttackSimpleAddon::OnCreate() {
 }
 
 void AttackSimpleAddon::RefreshRagdollBodies() {
-  ragdollBodies.clear();
+  run->ragdollBodies.clear();
   for (eng::Rigidbody* body : object().GetComponentsInChildren<eng::Rigidbody>(false))
-    ragdollBodies.emplace_back(body);
+    run->ragdollBodies.emplace_back(body);
   // At creation this restarts an animator that has not run yet, which changes nothing.
   if (playerAnimator) playerAnimator->Rebind();
   HoldRagdoll();
@@ -133,16 +101,16 @@ void AttackSimpleAddon::RefreshRagdollBodies() {
 
 void AttackSimpleAddon::HoldRagdoll() {
   // The player's own body, if any, is left as scene data sets it.
-  for (const auto& body : ragdollBodies)
+  for (const auto& body : run->ragdollBodies)
     if (body && &body->object() != &object()) body->isKinematic = true;
 }
 
 void AttackSimpleAddon::OnUpdate() {
   double now = world().time().time();
   // A press during the cooldown is ignored and does not extend it.
-  if (now < state.nextReadyTime) return;
+  if (now < run->nextReadyTime) return;
   if (!eng::Input::Of(world()).GetKeyDown(attackKey)) return;
-  state.nextReadyTime = now + cooldown;
+  run->nextReadyTime = now + cooldown;
   if (animator && !animatorTrigger.empty()) animator->SetTrigger(animatorTrigger);
   if (useAnimationEvent) return;
   // Each accepted press gets its own pending hit.
@@ -201,7 +169,7 @@ void AttackSimpleAddon::OnTriggerEnter(eng::Collider& other) {
   // The device module has no vibration yet; the contact goes on without it.
   if (controller) controller->SetEnabled(false);
   eng::Vec3 landing = knockbackPoint ? knockbackPoint->transform().Position() : transform().Position();
-  state.arc = StartRoutine(Knockback(landing, knockTime));
+  run->arc = StartRoutine(Knockback(landing, knockTime));
 }
 
 eng::Routine AttackSimpleAddon::Knockback(eng::Vec3 landingPoint, float duration) {
@@ -228,12 +196,8 @@ eng::Routine AttackSimpleAddon::Knockback(eng::Vec3 landingPoint, float duration
 void AttackSimpleAddon::ClearMovementState() {
   ThirdPersonController* c = controller.Get();
   if (!c) return;
-  ZeroControllerVelocities(*c);
-  // The next input poll fills them again.
-  if (auto* inputs = c->object().GetComponent<ThirdPersonInputs>()) {
-    inputs->move = {};
-    inputs->look = {};
-  }
+  c->ResetMotion();
+  if (auto* inputs = c->object().GetComponent<ThirdPersonInputs>()) inputs->Clear();
 }
 
 eng::Routine AttackSimpleAddon::Recovery() {

@@ -19,6 +19,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RunState.h"
 #include "engine/input/Key.h"
 
 namespace eng {
@@ -59,17 +60,11 @@ class AttackSimpleAddon : public eng::Component {
   eng::Ref<eng::Animator> playerAnimator;  // restarted after a landing
   eng::Ref<ThirdPersonController> controller;
   bool isStunned = false;  // while true wave contacts are ignored; scene data only
-  // The character parts' bodies, collected at creation and held kinematic.
-  std::vector<eng::Ref<eng::Rigidbody>> ragdollBodies;
   // The stolen worker being carried back; set by the HUD, cleared by a wave contact.
   eng::Ref<CoinGenerator> carriedWorker;
   eng::Ref<eng::Object> angryEmoji;
   eng::Ref<eng::Object> knockbackPoint;
   float knockTime = 0.5f;  // game seconds of the arc
-
-  AttackSimpleAddon() = default;
-  // A copy takes the settings and references, none of the run-time state.
-  AttackSimpleAddon(const AttackSimpleAddon& other);
 
   // Where a carried worker sits; null until RefreshHeadPoint.
   eng::Transform* HeadPoint() const;
@@ -82,7 +77,7 @@ class AttackSimpleAddon : public eng::Component {
   void TriggerOff();
   void SetWeaponCollider(eng::Collider* weaponCollider);
   // From a wave contact to the landing.
-  bool IsKnockedBack() const { return state.arc.IsRunning(); }
+  bool IsKnockedBack() const { return run->arc.IsRunning(); }
 
   void OnCreate() override;
   void OnUpdate() override;
@@ -91,20 +86,18 @@ class AttackSimpleAddon : public eng::Component {
   static void Register();
 
  private:
-  // Run-time state; a copy starts afresh.
-  struct State {
-    State() = default;
-    State(const State&) {}
-    double nextReadyTime = 0;  // game time from which the next press is accepted
-    eng::Ref<eng::Object> headPoint;
-    eng::RoutineHandle arc;
-  };
-
   void HoldRagdoll();
   eng::Routine DelayedHit(float delay);
   eng::Routine Knockback(eng::Vec3 landingPoint, float duration);
   void ClearMovementState();
   eng::Routine Recovery();
 
-  State state;
+  struct Runtime {
+    double nextReadyTime = 0;  // game time from which the next press is accepted
+    eng::Ref<eng::Object> headPoint;
+    eng::RoutineHandle arc;
+    // The character parts' bodies, collected at creation and held kinematic.
+    std::vector<eng::Ref<eng::Rigidbody>> ragdollBodies;
+  };
+  eng::RunState<Runtime> run;
 };

@@ -6,11 +6,11 @@
 #include <limits>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Registry.h"
 #include "engine/core/World.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "engine/core/Registry.h"
 #include "game/player/ThirdPersonInputs.h"
 
 namespace {
@@ -48,34 +48,34 @@ eng::Vec3 Direction(eng::Vec3 v) {
 }  // namespace
 
 void ThirdPersonController::OnCreate() {
-  if (!_mainCamera) _mainCamera = world().FindWithTag(eng::Camera::kMainCameraTag);
+  if (!run->_mainCamera) run->_mainCamera = world().FindWithTag(eng::Camera::kMainCameraTag);
 }
 
 void ThirdPersonController::OnStart() {
-  if (CameraTarget) targetYaw = CameraTarget->transform().Rotation().EulerAngles().y;
+  if (CameraTarget) run->targetYaw = CameraTarget->transform().Rotation().EulerAngles().y;
 
-  _animator = GetComponent<eng::Animator>();
-  _hasAnimator = static_cast<bool>(_animator);
-  _controller = GetComponent<eng::CharacterController>();
-  _input = GetComponent<ThirdPersonInputs>();
+  run->_animator = GetComponent<eng::Animator>();
+  run->_hasAnimator = static_cast<bool>(run->_animator);
+  run->_controller = GetComponent<eng::CharacterController>();
+  run->_input = GetComponent<ThirdPersonInputs>();
 
-  _animIDSpeed = eng::Animator::StringToHash("Speed");
-  _animIDGrounded = eng::Animator::StringToHash("Grounded");
-  _animIDJump = eng::Animator::StringToHash("Jump");
-  _animIDFreeFall = eng::Animator::StringToHash("FreeFall");
-  _animIDMotionSpeed = eng::Animator::StringToHash("MotionSpeed");
+  run->_animIDSpeed = eng::Animator::StringToHash("Speed");
+  run->_animIDGrounded = eng::Animator::StringToHash("Grounded");
+  run->_animIDJump = eng::Animator::StringToHash("Jump");
+  run->_animIDFreeFall = eng::Animator::StringToHash("FreeFall");
+  run->_animIDMotionSpeed = eng::Animator::StringToHash("MotionSpeed");
 
   // Scene data may carry any value; the turn speed always starts at 2.
   CameraRotationSpeed = 2.0f;
 
-  _jumpTimeoutDelta = JumpTimeout;
-  _fallTimeoutDelta = FallTimeout;
+  run->_jumpTimeoutDelta = JumpTimeout;
+  run->_fallTimeoutDelta = FallTimeout;
 }
 
 void ThirdPersonController::OnUpdate() {
   // Looked up every frame: a character switch may swap the animator.
-  _animator = GetComponent<eng::Animator>();
-  _hasAnimator = static_cast<bool>(_animator);
+  run->_animator = GetComponent<eng::Animator>();
+  run->_hasAnimator = static_cast<bool>(run->_animator);
 
   JumpAndGravity();
   GroundedCheck();
@@ -89,31 +89,31 @@ void ThirdPersonController::OnLateUpdate() {
 void ThirdPersonController::JumpAndGravity() {
   float dt = world().time().deltaTime();
   if (Grounded) {
-    _fallTimeoutDelta = FallTimeout;
-    if (_hasAnimator) {
-      _animator->SetBool(_animIDJump, false);
-      _animator->SetBool(_animIDFreeFall, false);
+    run->_fallTimeoutDelta = FallTimeout;
+    if (run->_hasAnimator) {
+      run->_animator->SetBool(run->_animIDJump, false);
+      run->_animator->SetBool(run->_animIDFreeFall, false);
     }
     // Keeps the character pressed onto the ground instead of letting the fall speed build.
-    if (_verticalVelocity < 0.0f) _verticalVelocity = -2.0f;
-    if (_input && _input->jump && _jumpTimeoutDelta <= 0.0f) {
-      _verticalVelocity = std::sqrt(JumpHeight * -2.0f * Gravity);
-      if (_hasAnimator) _animator->SetBool(_animIDJump, true);
+    if (run->_verticalVelocity < 0.0f) run->_verticalVelocity = -2.0f;
+    if (run->_input && run->_input->jump && run->_jumpTimeoutDelta <= 0.0f) {
+      run->_verticalVelocity = std::sqrt(JumpHeight * -2.0f * Gravity);
+      if (run->_hasAnimator) run->_animator->SetBool(run->_animIDJump, true);
     }
-    if (_jumpTimeoutDelta >= 0.0f) _jumpTimeoutDelta -= dt;
+    if (run->_jumpTimeoutDelta >= 0.0f) run->_jumpTimeoutDelta -= dt;
   } else {
-    _jumpTimeoutDelta = JumpTimeout;
-    if (_fallTimeoutDelta >= 0.0f) {
-      _fallTimeoutDelta -= dt;
-    } else if (_hasAnimator) {
-      _animator->SetBool(_animIDFreeFall, true);
+    run->_jumpTimeoutDelta = JumpTimeout;
+    if (run->_fallTimeoutDelta >= 0.0f) {
+      run->_fallTimeoutDelta -= dt;
+    } else if (run->_hasAnimator) {
+      run->_animator->SetBool(run->_animIDFreeFall, true);
     }
     // A press in the air is not kept for the landing.
-    if (_input) _input->jump = false;
+    if (run->_input) run->_input->jump = false;
   }
   // The limit is positive, so a fall is never capped; it only stops gravity acting on a fast
   // upward speed.
-  if (_verticalVelocity < _terminalVelocity) _verticalVelocity += Gravity * dt;
+  if (run->_verticalVelocity < run->_terminalVelocity) run->_verticalVelocity += Gravity * dt;
 }
 
 void ThirdPersonController::GroundedCheck() {
@@ -121,66 +121,67 @@ void ThirdPersonController::GroundedCheck() {
   eng::Vec3 spherePosition{p.x, p.y - GroundedOffset, p.z};
   Grounded = eng::PhysicsSystem::Of(world()).CheckSphere(
       spherePosition, GroundedRadius, static_cast<uint32_t>(GroundLayers), eng::QueryTriggers::Ignore);
-  if (_hasAnimator) _animator->SetBool(_animIDGrounded, Grounded);
+  if (run->_hasAnimator) run->_animator->SetBool(run->_animIDGrounded, Grounded);
 }
 
 void ThirdPersonController::Move() {
-  if (!_controller || !_input) return;
+  if (!run->_controller || !run->_input) return;
   float dt = world().time().deltaTime();
-  eng::Vec2 move = _input->move;
+  eng::Vec2 move = run->_input->move;
   bool hasMove = move.SqrLength() >= 1e-10f;
 
-  float targetSpeed = _input->sprint ? SprintSpeed : MoveSpeed;
+  float targetSpeed = run->_input->sprint ? SprintSpeed : MoveSpeed;
   if (!hasMove) targetSpeed = 0.0f;
 
-  eng::Vec3 velocity = _controller->Velocity();
+  eng::Vec3 velocity = run->_controller->Velocity();
   float currentHorizontalSpeed = eng::Vec3{velocity.x, 0.0f, velocity.z}.Length();
   const float speedOffset = 0.1f;
-  float inputMagnitude = _input->analogMovement ? move.Length() : 1.0f;
+  float inputMagnitude = run->_input->analogMovement ? move.Length() : 1.0f;
   float blend = eng::math::Clamp01(dt * SpeedChangeRate);
 
   if (currentHorizontalSpeed < targetSpeed - speedOffset ||
       currentHorizontalSpeed > targetSpeed + speedOffset) {
-    _speed = currentHorizontalSpeed + (targetSpeed * inputMagnitude - currentHorizontalSpeed) * blend;
+    run->_speed = currentHorizontalSpeed + (targetSpeed * inputMagnitude - currentHorizontalSpeed) * blend;
     // Three decimals, halves to even (the default rounding mode).
-    _speed = std::nearbyint(_speed * 1000.0f) / 1000.0f;
+    run->_speed = std::nearbyint(run->_speed * 1000.0f) / 1000.0f;
   } else {
-    _speed = targetSpeed;
+    run->_speed = targetSpeed;
   }
 
-  _animationBlend = _animationBlend + (targetSpeed - _animationBlend) * blend;
-  if (_animationBlend < 0.01f) _animationBlend = 0.0f;
+  run->_animationBlend = run->_animationBlend + (targetSpeed - run->_animationBlend) * blend;
+  if (run->_animationBlend < 0.01f) run->_animationBlend = 0.0f;
 
   eng::Vec3 inputDirection = Direction({move.x, 0.0f, move.y});
   if (hasMove) {
-    float cameraYaw = _mainCamera ? _mainCamera->transform().EulerAngles().y : 0.0f;
-    _targetRotation = std::atan2(inputDirection.x, inputDirection.z) * eng::kRad2Deg + cameraYaw;
-    float rotation = SmoothDampAngle(transform().EulerAngles().y, _targetRotation, _rotationVelocity,
-                                     RotationSmoothTime, dt);
+    float cameraYaw = run->_mainCamera ? run->_mainCamera->transform().EulerAngles().y : 0.0f;
+    run->_targetRotation = std::atan2(inputDirection.x, inputDirection.z) * eng::kRad2Deg + cameraYaw;
+    float rotation = SmoothDampAngle(transform().EulerAngles().y, run->_targetRotation,
+                                     run->_rotationVelocity, RotationSmoothTime, dt);
     transform().SetRotation(eng::Quat::Euler(0.0f, rotation, 0.0f));
   }
 
-  eng::Vec3 targetDirection = eng::Quat::Euler(0.0f, _targetRotation, 0.0f) * eng::Vec3::Forward();
-  _controller->Move(Direction(targetDirection) * (_speed * dt) +
-                    eng::Vec3{0.0f, _verticalVelocity, 0.0f} * dt);
+  eng::Vec3 targetDirection = eng::Quat::Euler(0.0f, run->_targetRotation, 0.0f) * eng::Vec3::Forward();
+  run->_controller->Move(Direction(targetDirection) * (run->_speed * dt) +
+                         eng::Vec3{0.0f, run->_verticalVelocity, 0.0f} * dt);
 
-  if (_hasAnimator) {
-    _animator->SetFloat(_animIDSpeed, _animationBlend);
-    _animator->SetFloat(_animIDMotionSpeed, inputMagnitude);
+  if (run->_hasAnimator) {
+    run->_animator->SetFloat(run->_animIDSpeed, run->_animationBlend);
+    run->_animator->SetFloat(run->_animIDMotionSpeed, inputMagnitude);
   }
 }
 
 void ThirdPersonController::CameraRotation() {
-  if (_input && _input->look.SqrLength() >= _threshold && !LockCameraPosition) {
+  if (run->_input && run->_input->look.SqrLength() >= _threshold && !LockCameraPosition) {
     // The look axes are per-frame deltas already, so no frame-time factor.
-    targetYaw += _input->look.x * CameraRotationSpeed;
-    targetPitch -= _input->look.y * CameraRotationSpeed;
+    run->targetYaw += run->_input->look.x * CameraRotationSpeed;
+    run->targetPitch -= run->_input->look.y * CameraRotationSpeed;
   }
-  targetYaw = ClampAngle(targetYaw, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
-  targetPitch = ClampAngle(targetPitch, BottomClamp, TopClamp);
+  run->targetYaw =
+      ClampAngle(run->targetYaw, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
+  run->targetPitch = ClampAngle(run->targetPitch, BottomClamp, TopClamp);
   if (CameraTarget)
     CameraTarget->transform().SetRotation(
-        eng::Quat::Euler(targetPitch + CameraAngleOverride, targetYaw, 0.0f));
+        eng::Quat::Euler(run->targetPitch + CameraAngleOverride, run->targetYaw, 0.0f));
 }
 
 float ThirdPersonController::ClampAngle(float lfAngle, float lfMin, float lfMax) {
@@ -207,13 +208,15 @@ void ThirdPersonController::OnFootstep(float clipWeight) {
   int index = world().random().Range(0, static_cast<int>(FootstepAudioClips.size()));
   const auto& clip = FootstepAudioClips[static_cast<size_t>(index)];
   if (!clip) return;
-  eng::Vec3 feet = _controller ? transform().TransformPoint(_controller->center) : transform().Position();
+  eng::Vec3 feet =
+      run->_controller ? transform().TransformPoint(run->_controller->center) : transform().Position();
   eng::AudioSystem::Of(world()).PlayClipAtPoint(clip, feet, FootstepAudioVolume);
 }
 
 void ThirdPersonController::OnLand(float clipWeight) {
   if (clipWeight <= 0.5f || !LandingAudioClip) return;
-  eng::Vec3 feet = _controller ? transform().TransformPoint(_controller->center) : transform().Position();
+  eng::Vec3 feet =
+      run->_controller ? transform().TransformPoint(run->_controller->center) : transform().Position();
   eng::AudioSystem::Of(world()).PlayClipAtPoint(LandingAudioClip, feet, FootstepAudioVolume);
 }
 

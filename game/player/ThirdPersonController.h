@@ -6,8 +6,8 @@
 // turns the camera target by the look input; the follow camera tracks that target. Footstep
 // and landing sounds come from animation events.
 // Other components write MoveSpeed (speed upgrades), switch the controller off and on
-// (knockback, return home, rope swing) and zero _verticalVelocity and _rotationVelocity
-// after a knockback, so those stay public and registered by name.
+// (knockback, return home, rope swing) and stop its fall and turn after a knockback
+// (ResetMotion).
 // Depends on: engine core, input (through ThirdPersonInputs), physics (CharacterController,
 // sphere test), anim, audio; ThirdPersonInputs.
 #pragma once
@@ -18,6 +18,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 class Animator;
@@ -51,27 +52,30 @@ class ThirdPersonController : public eng::Component {
   bool LockCameraPosition = false;
   float CameraRotationSpeed = 2.0f;  // degrees per unit of look input; reset on the first frame
 
-  // ---- run-time state ----
-  float targetYaw = 0;
-  float targetPitch = 0;
-  float _speed = 0;
-  float _animationBlend = 0;
-  float _targetRotation = 0;
-  float _rotationVelocity = 0;  // zeroed by the knockback after landing
-  float _verticalVelocity = 0;  // zeroed by the knockback after landing
-  float _terminalVelocity = 53.0f;
-  float _jumpTimeoutDelta = 0;
-  float _fallTimeoutDelta = 0;
-  int _animIDSpeed = 0;
-  int _animIDGrounded = 0;
-  int _animIDJump = 0;
-  int _animIDFreeFall = 0;
-  int _animIDMotionSpeed = 0;
-  eng::Ref<eng::Animator> _animator;
-  eng::Ref<eng::CharacterController> _controller;
-  eng::Ref<ThirdPersonInputs> _input;
-  eng::Ref<eng::Object> _mainCamera;
-  bool _hasAnimator = false;
+  // ---- run-time state (other components use the operations; tests read it) ----
+  struct Runtime {
+    float targetYaw = 0;
+    float targetPitch = 0;
+    float _speed = 0;
+    float _animationBlend = 0;
+    float _targetRotation = 0;
+    float _rotationVelocity = 0;  // zeroed by ResetMotion
+    float _verticalVelocity = 0;  // zeroed by ResetMotion
+    float _terminalVelocity = 53.0f;
+    float _jumpTimeoutDelta = 0;
+    float _fallTimeoutDelta = 0;
+    int _animIDSpeed = 0;
+    int _animIDGrounded = 0;
+    int _animIDJump = 0;
+    int _animIDFreeFall = 0;
+    int _animIDMotionSpeed = 0;
+    eng::Ref<eng::Animator> _animator;
+    eng::Ref<eng::CharacterController> _controller;
+    eng::Ref<ThirdPersonInputs> _input;
+    eng::Ref<eng::Object> _mainCamera;
+    bool _hasAnimator = false;
+  };
+  eng::RunState<Runtime> run;
 
   // Smallest squared length of the look input that turns the camera target.
   static constexpr float _threshold = 0.01f;
@@ -83,6 +87,11 @@ class ThirdPersonController : public eng::Component {
 
   // For a control bound in scene data; 0 freezes the camera turn.
   void SetRotationSpeed(float newSpeed) { CameraRotationSpeed = newSpeed; }
+  // Stops the fall and the smoothed turn (after a knockback's landing).
+  void ResetMotion() {
+    run->_verticalVelocity = 0;
+    run->_rotationVelocity = 0;
+  }
 
   // Animation events. The no-argument forms take the weight of the animator's current state,
   // the only one that raises events; a clip weight of 0.5 or less plays nothing.

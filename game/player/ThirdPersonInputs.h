@@ -36,6 +36,12 @@ class ThirdPersonInputs : public eng::Component {
   void OnJump(bool pressed) { JumpInput(pressed); }
   void OnSprint(bool pressed) { SprintInput(pressed); }
 
+  // Drops the movement and look input (after a knockback); the next poll fills them again.
+  void Clear() {
+    move = {};
+    look = {};
+  }
+
   void OnUpdate() override;
   void OnFocus(bool hasFocus) override;
 

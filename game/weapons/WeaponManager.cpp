@@ -8,11 +8,8 @@
 #include "game/PrefKeys.h"
 #include "game/player/AttackSimpleAddon.h"
 
-WeaponManager::WeaponManager(const WeaponManager& other)
-    : eng::Component(other), weapons(other.weapons), weaponColliders(other.weaponColliders) {}
-
 void WeaponManager::OnCreate() {
-  attackAddon = GetComponent<AttackSimpleAddon>();
+  run->attackAddon = GetComponent<AttackSimpleAddon>();
   // A weapon won in an earlier run stays won. The key is only ever written by the reward
   // grants; an absent or out-of-range value leaves the scene's own choice.
   eng::Prefs& prefs = eng::Prefs::Of(world());
@@ -25,8 +22,8 @@ void WeaponManager::EquipWeapon(int index) {
   if (index < 0 || index >= static_cast<int>(weapons.size())) return;
   for (size_t i = 0; i < weapons.size(); ++i)
     if (eng::Object* w = weapons[i].Get()) w->SetActive(static_cast<int>(i) == index);
-  currentWeaponIndex = index;
-  if (AttackSimpleAddon* addon = attackAddon.Get()) {
+  run->currentWeaponIndex = index;
+  if (AttackSimpleAddon* addon = run->attackAddon.Get()) {
     bool hasCollider = index < static_cast<int>(weaponColliders.size());
     addon->playerbatCollidrTrigger = hasCollider ? weaponColliders[index] : nullptr;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 class Collider;
@@ -21,21 +22,20 @@ class WeaponManager : public eng::Component {
   // Entry i is weapon i's trigger collider; may be shorter than `weapons`.
   std::vector<eng::Ref<eng::Collider>> weaponColliders;
 
-  WeaponManager() = default;
-  // A copy takes the weapon lists, none of the run-time state.
-  WeaponManager(const WeaponManager& other);
-
   // Shows weapon `index` only and hands its collider (or none) to the attack add-on; an index
   // outside the weapons changes nothing. The handed collider keeps its on or off state.
   void EquipWeapon(int index);
   // The weapon equipped last; -1 before the first EquipWeapon.
-  int GetCurrentIndex() const { return currentWeaponIndex; }
+  int GetCurrentIndex() const { return run->currentWeaponIndex; }
 
   void OnCreate() override;
 
   static void Register();
 
  private:
-  int currentWeaponIndex = -1;
-  eng::Ref<AttackSimpleAddon> attackAddon;
+  struct Runtime {
+    int currentWeaponIndex = -1;
+    eng::Ref<AttackSimpleAddon> attackAddon;  // the one on this object, looked up at creation
+  };
+  eng::RunState<Runtime> run;
 };

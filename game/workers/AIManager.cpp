@@ -27,7 +27,7 @@ void AIManager::FillPool() {
     eng::Object* worker = workerPrefabs[i]->Instantiate(start, eng::Quat::Identity());
     if (!worker) continue;
     worker->SetActive(false);
-    workerPool.emplace_back(worker);
+    run->workerPool.emplace_back(worker);
   }
 }
 
@@ -41,9 +41,9 @@ eng::Routine AIManager::InitialRelease() {
 }
 
 void AIManager::SpawnNewWorker() {
-  if (workerPool.empty()) return;
-  eng::Ref<eng::Object> head = workerPool.front();
-  workerPool.pop_front();
+  if (run->workerPool.empty()) return;
+  eng::Ref<eng::Object> head = run->workerPool.front();
+  run->workerPool.pop_front();
   if (!head) return;  // gone with its scene
   head->SetActive(true);
   auto* looper = head->GetComponent<StraightLooper>();
@@ -62,7 +62,7 @@ eng::Routine AIManager::RespawnAfterEnd(eng::Ref<eng::Object> worker) {
   co_await eng::WaitSeconds(respawnDelay);
   if (worker) {
     worker->SetActive(false);
-    workerPool.push_back(worker);
+    run->workerPool.push_back(worker);
   }
   // The queue's head walks next, not necessarily the worker that just came back.
   SpawnNewWorker();
@@ -71,8 +71,8 @@ eng::Routine AIManager::RespawnAfterEnd(eng::Ref<eng::Object> worker) {
 void AIManager::OnWorkerTakenToBase(eng::Object* worker) {
   eng::Ref<eng::Object> walker(worker);
   auto* selectable = walker ? walker->GetComponent<WorkerSelectable>() : nullptr;
-  if (selectable && selectable->reservedSlot) {
-    BaseSlot* slot = selectable->reservedSlot.Get();
+  if (selectable && selectable->run->reservedSlot) {
+    BaseSlot* slot = selectable->run->reservedSlot.Get();
     if (selectable->idlePrefab) {
       // The slot's local rotation, not its world one, and not parented to the slot.
       eng::Object* placed =
@@ -81,11 +81,11 @@ void AIManager::OnWorkerTakenToBase(eng::Object* worker) {
     } else {
       eng::Log::Warning("WorkerSelectable on " + walker->name + ": no idlePrefab; nothing is placed");
     }
-    selectable->reservedSlot.Reset();
+    selectable->run->reservedSlot.Reset();
   }
   if (walker) {
     walker->SetActive(false);
-    workerPool.push_back(walker);
+    run->workerPool.push_back(walker);
   }
   if (!isFirstTimeSpawn) StartRoutine(ReplaceAfterDelay());
 }
@@ -96,9 +96,9 @@ eng::Routine AIManager::ReplaceAfterDelay() {
 }
 
 eng::Object* AIManager::GetInactiveWorkerFromPool() {
-  if (workerPool.empty()) return nullptr;
-  eng::Ref<eng::Object> head = workerPool.front();
-  workerPool.pop_front();
+  if (run->workerPool.empty()) return nullptr;
+  eng::Ref<eng::Object> head = run->workerPool.front();
+  run->workerPool.pop_front();
   return head.Get();
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 class Template;
@@ -18,28 +19,14 @@ class Template;
 
 class AIManager : public eng::Component {
  public:
-  AIManager() = default;
-  // A copy takes the scene data, never another road's pool.
-  AIManager(const AIManager& other)
-      : Component(other),
-        workerPrefabs(other.workerPrefabs),
-        startPoint(other.startPoint),
-        endPoint(other.endPoint),
-        basePoint(other.basePoint),
-        midPoint(other.midPoint),
-        initialWorkerCount(other.initialWorkerCount),
-        spawnDelay(other.spawnDelay),
-        respawnDelay(other.respawnDelay) {}
-
   std::vector<std::shared_ptr<eng::Template>> workerPrefabs;  // entry i makes pooled worker i
   eng::Ref<eng::Object> startPoint;
   eng::Ref<eng::Object> endPoint;
   eng::Ref<eng::Object> basePoint;
   eng::Ref<eng::Object> midPoint;
   int initialWorkerCount = 5;
-  float spawnDelay = 1.5f;                       // gap between the initial releases; delay of a replacement
-  float respawnDelay = 2.0f;                     // time a worker stays hidden at the road's end
-  std::deque<eng::Ref<eng::Object>> workerPool;  // inactive workers waiting, first in first out
+  float spawnDelay = 1.5f;    // gap between the initial releases; delay of a replacement
+  float respawnDelay = 2.0f;  // time a worker stays hidden at the road's end
 
   // True while a scene's initial staggered release runs; lasts for the whole run, not per
   // scene. Replacement releases happen only while it is false.
@@ -61,4 +48,10 @@ class AIManager : public eng::Component {
   eng::Routine InitialRelease();
   eng::Routine RespawnAfterEnd(eng::Ref<eng::Object> worker);
   eng::Routine ReplaceAfterDelay();
+
+  // A copy (Instantiate) never takes another road's pool.
+  struct Runtime {
+    std::deque<eng::Ref<eng::Object>> workerPool;  // inactive workers waiting, first in first out
+  };
+  eng::RunState<Runtime> run;
 };

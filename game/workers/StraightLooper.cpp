@@ -26,37 +26,37 @@ eng::Vec3 PositionOr(const eng::Ref<eng::Object>& point, eng::Vec3 fallback) {
 
 void StraightLooper::Init(eng::Ref<eng::Object> start, eng::Ref<eng::Object> end, eng::Ref<eng::Object> base,
                           eng::Ref<eng::Object> mid, eng::Ref<AIManager> owner) {
-  startPoint = start;
-  endPoint = end;
-  basePoint = base;
-  midPoint = mid;
-  manager = owner;
+  run->startPoint = start;
+  run->endPoint = end;
+  run->basePoint = base;
+  run->midPoint = mid;
+  run->manager = owner;
 
   eng::NavMeshAgent* a = GetComponent<eng::NavMeshAgent>();
   if (!a) a = AddComponent<eng::NavMeshAgent>();
-  agent = a;
+  run->agent = a;
   // Walkers must never be pushed aside by the player or the enemies.
   a->avoidancePriority = 0;
   a->ApplySettings();
 
-  renderers.clear();
+  run->renderers.clear();
   for (eng::MeshRenderer* r : object().GetComponentsInChildren<eng::MeshRenderer>(true))
-    if (!dynamic_cast<eng::SkinnedMeshRenderer*>(r)) renderers.emplace_back(r);
-  skinnedRenderers = CacheAll<eng::SkinnedMeshRenderer>(object());
-  colliders = CacheAll<eng::Collider>(object());
-  bodies = CacheAll<eng::Rigidbody>(object());
-  anims = CacheAll<eng::Animator>(object());
-  obstacles = CacheAll<eng::NavMeshObstacle>(object());
-  anim = GetComponent<eng::Animator>();
+    if (!dynamic_cast<eng::SkinnedMeshRenderer*>(r)) run->renderers.emplace_back(r);
+  run->skinnedRenderers = CacheAll<eng::SkinnedMeshRenderer>(object());
+  run->colliders = CacheAll<eng::Collider>(object());
+  run->bodies = CacheAll<eng::Rigidbody>(object());
+  run->anims = CacheAll<eng::Animator>(object());
+  run->obstacles = CacheAll<eng::NavMeshObstacle>(object());
+  run->anim = GetComponent<eng::Animator>();
 
   RestartAtStart();
 }
 
 void StraightLooper::RestartAtStart() {
-  if (!agent) agent = GetComponent<eng::NavMeshAgent>();
-  if (agent) {
-    agent->avoidancePriority = 0;
-    agent->ApplySettings();
+  if (!run->agent) run->agent = GetComponent<eng::NavMeshAgent>();
+  if (run->agent) {
+    run->agent->avoidancePriority = 0;
+    run->agent->ApplySettings();
   }
 
   // Detach first so the handler is attached exactly once, however the worker got here.
@@ -65,49 +65,49 @@ void StraightLooper::RestartAtStart() {
 
   EnableUnitSystems();
 
-  if (anim) {
-    anim->SetFloat("Speed", 1);
-    anim->Update(0);
+  if (run->anim) {
+    run->anim->SetFloat("Speed", 1);
+    run->anim->Update(0);
   }
 
-  if (agent) {
-    agent->stoppingDistance = stoppingDist;
-    agent->updateRotation = true;
-    agent->updateUpAxis = true;
-    agent->ApplySettings();
-    agent->SetEnabled(true);
+  if (run->agent) {
+    run->agent->stoppingDistance = stoppingDist;
+    run->agent->updateRotation = true;
+    run->agent->updateUpAxis = true;
+    run->agent->ApplySettings();
+    run->agent->SetEnabled(true);
 
     eng::NavMeshHit hit;
-    eng::Vec3 start = PositionOr(startPoint, transform().Position());
+    eng::Vec3 start = PositionOr(run->startPoint, transform().Position());
     if (eng::NavigationSystem::Of(world()).SamplePosition(start, hit, sampleRadius, areaMask) && hit.hit)
-      agent->Warp(hit.position);
+      run->agent->Warp(hit.position);
     else
-      agent->Warp(transform().Position());
+      run->agent->Warp(transform().Position());
 
     if (AgentUsable()) {
-      agent->SetStopped(false);
-      agent->ResetPath();
-      if (midPoint) agent->SetDestination(midPoint->transform().Position());
+      run->agent->SetStopped(false);
+      run->agent->ResetPath();
+      if (run->midPoint) run->agent->SetDestination(run->midPoint->transform().Position());
     }
   }
 
-  goingToBase = false;
-  isActive = true;
+  run->goingToBase = false;
+  run->isActive = true;
   SetRenderersEnabled(true);
 }
 
 void StraightLooper::TakeToBase() {
-  goingToBase = true;
-  isActive = true;
+  run->goingToBase = true;
+  run->isActive = true;
   EnableUnitSystems();
-  if (agent) {
-    agent->SetEnabled(true);
-    if (agent->IsOnNavMesh()) {
-      agent->SetStopped(false);
-      agent->ResetPath();
-      agent->stoppingDistance = stoppingDist;
-      agent->ApplySettings();
-      if (basePoint) agent->SetDestination(basePoint->transform().Position());
+  if (run->agent) {
+    run->agent->SetEnabled(true);
+    if (run->agent->IsOnNavMesh()) {
+      run->agent->SetStopped(false);
+      run->agent->ResetPath();
+      run->agent->stoppingDistance = stoppingDist;
+      run->agent->ApplySettings();
+      if (run->basePoint) run->agent->SetDestination(run->basePoint->transform().Position());
     }
   }
   SetRenderersEnabled(true);
@@ -115,32 +115,32 @@ void StraightLooper::TakeToBase() {
 
 void StraightLooper::Despawn() {
   if (AgentUsable()) {
-    agent->SetStopped(true);
-    agent->ResetPath();
+    run->agent->SetStopped(true);
+    run->agent->ResetPath();
   }
   DestinationNotifier::OnReachedMidPoint.Remove(this, &StraightLooper::OnMidPointReached);
-  if (agent) agent->SetEnabled(false);
-  for (auto& o : obstacles)
+  if (run->agent) run->agent->SetEnabled(false);
+  for (auto& o : run->obstacles)
     if (o) o->SetEnabled(false);
-  for (auto& c : colliders)
+  for (auto& c : run->colliders)
     if (c) c->SetEnabled(false);
-  for (auto& b : bodies)
+  for (auto& b : run->bodies)
     if (b) {
       b->SetVelocity(eng::Vec3::Zero());
       b->SetAngularVelocity(eng::Vec3::Zero());
       b->isKinematic = true;
     }
-  for (auto& a : anims)
+  for (auto& a : run->anims)
     if (a) a->SetEnabled(false);
   SetRenderersEnabled(false);
 }
 
 void StraightLooper::StopMoving() {
   if (AgentUsable()) {
-    agent->SetStopped(true);
-    agent->ResetPath();
+    run->agent->SetStopped(true);
+    run->agent->ResetPath();
   }
-  isActive = false;
+  run->isActive = false;
 }
 
 void StraightLooper::OnEnable() {
@@ -152,50 +152,50 @@ void StraightLooper::OnDisable() {
 }
 
 void StraightLooper::OnUpdate() {
-  if (!isActive || !AgentUsable() || agent->PathPending()) return;
-  if (agent->RemainingDistance() > agent->stoppingDistance + arriveExtra) return;
+  if (!run->isActive || !AgentUsable() || run->agent->PathPending()) return;
+  if (run->agent->RemainingDistance() > run->agent->stoppingDistance + arriveExtra) return;
   // A worker still gliding into place has not arrived; one without a path has nowhere to go.
-  if (agent->HasPath() && agent->Velocity().SqrLength() >= 0.0001f) return;
+  if (run->agent->HasPath() && run->agent->Velocity().SqrLength() >= 0.0001f) return;
 
-  isActive = false;
+  run->isActive = false;
   Despawn();
   // The test cannot tell the mid point from the end: a worker that stops at the mid point
   // without entering the notifier's volume counts as having reached the end.
   eng::Object* self = &object();
-  if (goingToBase) {
-    goingToBase = false;
-    if (manager) manager->OnWorkerTakenToBase(self);
-  } else if (manager) {
-    manager->OnWorkerReachedEnd(self);
+  if (run->goingToBase) {
+    run->goingToBase = false;
+    if (run->manager) run->manager->OnWorkerTakenToBase(self);
+  } else if (run->manager) {
+    run->manager->OnWorkerReachedEnd(self);
   }
 }
 
 void StraightLooper::OnMidPointReached(StraightLooper* looper) {
   // Deliberately blind to goingToBase: a bought worker entering the volume turns to the end.
   if (looper != this || !AgentUsable()) return;
-  if (endPoint) agent->SetDestination(endPoint->transform().Position());
+  if (run->endPoint) run->agent->SetDestination(run->endPoint->transform().Position());
 }
 
 void StraightLooper::EnableUnitSystems() {
-  for (auto& a : anims)
+  for (auto& a : run->anims)
     if (a) a->SetEnabled(true);
-  for (auto& c : colliders)
+  for (auto& c : run->colliders)
     if (c) c->SetEnabled(true);
-  for (auto& b : bodies)
+  for (auto& b : run->bodies)
     if (b) b->isKinematic = false;
-  for (auto& o : obstacles)
+  for (auto& o : run->obstacles)
     if (o) o->SetEnabled(false);
 }
 
 void StraightLooper::SetRenderersEnabled(bool value) {
-  for (auto& r : renderers)
+  for (auto& r : run->renderers)
     if (r) r->SetEnabled(value);
-  for (auto& r : skinnedRenderers)
+  for (auto& r : run->skinnedRenderers)
     if (r) r->SetEnabled(value);
 }
 
 bool StraightLooper::AgentUsable() const {
-  return agent && agent->IsActiveAndEnabled() && agent->IsOnNavMesh();
+  return run->agent && run->agent->IsActiveAndEnabled() && run->agent->IsOnNavMesh();
 }
 
 void StraightLooper::Register() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/RunState.h"
 #include "engine/nav/Navigation.h"
 
 namespace eng {
@@ -23,37 +24,10 @@ class AIManager;
 
 class StraightLooper : public eng::Component {
  public:
-  StraightLooper() = default;
-  // A copy (Instantiate) takes the tuning fields only; Init fills in the rest.
-  StraightLooper(const StraightLooper& other)
-      : Component(other),
-        arriveExtra(other.arriveExtra),
-        stoppingDist(other.stoppingDist),
-        sampleRadius(other.sampleRadius),
-        areaMask(other.areaMask) {}
-
   float arriveExtra = 0.05f;  // added to the stopping distance in the arrival test
   float stoppingDist = 0.1f;  // given to the agent
   float sampleRadius = 2.0f;  // search radius for placing the start on the mesh
   int areaMask = eng::kAllAreas;
-
-  eng::Ref<eng::NavMeshAgent> agent;
-  eng::Ref<eng::Object> startPoint;
-  eng::Ref<eng::Object> endPoint;
-  eng::Ref<eng::Object> basePoint;
-  eng::Ref<eng::Object> midPoint;
-  eng::Ref<AIManager> manager;
-  bool goingToBase = false;
-  bool isActive = false;  // the per-frame arrival test runs
-
-  // Everything under the worker, inactive parts included, cached by Init.
-  std::vector<eng::Ref<eng::MeshRenderer>> renderers;  // skinned ones are kept apart
-  std::vector<eng::Ref<eng::SkinnedMeshRenderer>> skinnedRenderers;
-  std::vector<eng::Ref<eng::Collider>> colliders;
-  std::vector<eng::Ref<eng::Rigidbody>> bodies;
-  std::vector<eng::Ref<eng::Animator>> anims;
-  std::vector<eng::Ref<eng::NavMeshObstacle>> obstacles;
-  eng::Ref<eng::Animator> anim;  // the one on the worker's own object
 
   void Init(eng::Ref<eng::Object> start, eng::Ref<eng::Object> end, eng::Ref<eng::Object> base,
             eng::Ref<eng::Object> mid, eng::Ref<AIManager> owner);
@@ -77,4 +51,26 @@ class StraightLooper : public eng::Component {
   void EnableUnitSystems();
   void SetRenderersEnabled(bool value);
   bool AgentUsable() const;  // enabled and on the mesh
+
+  // Filled in by Init; a copy (Instantiate) waits for its own.
+  struct Runtime {
+    eng::Ref<eng::NavMeshAgent> agent;
+    eng::Ref<eng::Object> startPoint;
+    eng::Ref<eng::Object> endPoint;
+    eng::Ref<eng::Object> basePoint;
+    eng::Ref<eng::Object> midPoint;
+    eng::Ref<AIManager> manager;
+    bool goingToBase = false;
+    bool isActive = false;  // the per-frame arrival test runs
+
+    // Everything under the worker, inactive parts included, cached by Init.
+    std::vector<eng::Ref<eng::MeshRenderer>> renderers;  // skinned ones are kept apart
+    std::vector<eng::Ref<eng::SkinnedMeshRenderer>> skinnedRenderers;
+    std::vector<eng::Ref<eng::Collider>> colliders;
+    std::vector<eng::Ref<eng::Rigidbody>> bodies;
+    std::vector<eng::Ref<eng::Animator>> anims;
+    std::vector<eng::Ref<eng::NavMeshObstacle>> obstacles;
+    eng::Ref<eng::Animator> anim;  // the one on the worker's own object
+  };
+  eng::RunState<Runtime> run;
 };

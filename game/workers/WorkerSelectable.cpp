@@ -14,29 +14,29 @@
 #include "game/workers/StraightLooper.h"
 
 void WorkerSelectable::OnCreate() {
-  looper = GetComponent<StraightLooper>();
+  run->looper = GetComponent<StraightLooper>();
 }
 
 void WorkerSelectable::OnTriggerEnter(eng::Collider& other) {
   if (!other.object().CompareTag("Player")) return;
-  isPlayerInside = true;
+  run->isPlayerInside = true;
   if (UIManager::Instance) UIManager::Instance->ShowBuyButton(this);
 }
 
 void WorkerSelectable::OnTriggerExit(eng::Collider& other) {
   if (!other.object().CompareTag("Player")) return;
-  isPlayerInside = false;
+  run->isPlayerInside = false;
   // Forgets whichever worker the HUD holds, even one entered after this one.
   if (UIManager::Instance) UIManager::Instance->HideBuyButton();
 }
 
 void WorkerSelectable::BuyWorker() {
-  if (!isPlayerInside) return;
+  if (!run->isPlayerInside) return;
 
   // The looper is needed only after the coins are spent and the slot reserved; a worker without
   // one must not get that far, or the player would pay for a worker that never leaves the road.
-  if (!looper) looper = GetComponent<StraightLooper>();
-  if (!looper) {
+  if (!run->looper) run->looper = GetComponent<StraightLooper>();
+  if (!run->looper) {
     eng::Log::Warning("WorkerSelectable on " + object().name +
                       ": no StraightLooper; the worker cannot be bought");
     return;
@@ -60,10 +60,10 @@ void WorkerSelectable::BuyWorker() {
 
   if (AudioManager::Instance) AudioManager::Instance->Play("cash", 1);
 
-  reservedSlot = slot;
+  run->reservedSlot = slot;
   slot->ReserveSlot();
 
-  looper->TakeToBase();
+  run->looper->TakeToBase();
   // Neither the player's touch nor the mid-point volume may see a bought worker; the road
   // enables the collider again when the worker is released next time.
   if (auto* collider = GetComponent<eng::Collider>()) collider->SetEnabled(false);

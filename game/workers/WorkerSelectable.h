@@ -11,6 +11,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RunState.h"
 
 namespace eng {
 class Template;
@@ -21,15 +22,18 @@ class StraightLooper;
 
 class WorkerSelectable : public eng::Component {
  public:
-  WorkerSelectable() = default;
-  // A copy takes the scene data; the slot and the looper belong to the original.
-  WorkerSelectable(const WorkerSelectable& other)
-      : Component(other), idlePrefab(other.idlePrefab), price(other.price) {}
-
   std::shared_ptr<eng::Template> idlePrefab;  // the placed worker created in the slot on arrival
   int price = 10;
-  // Set by the last successful purchase; read and cleared by AIManager on arrival at the base.
-  eng::Ref<BaseSlot> reservedSlot;
+
+  // Run-time state; a copy (Instantiate) has bought nothing: the slot and the looper belong to
+  // the original.
+  struct Runtime {
+    // Set by the last successful purchase; read and cleared by AIManager on arrival at the base.
+    eng::Ref<BaseSlot> reservedSlot;
+    eng::Ref<StraightLooper> looper;
+    bool isPlayerInside = false;
+  };
+  eng::RunState<Runtime> run;
 
   // Delay of the pooled worker's return to the road after a purchase, in real time.
   static constexpr float kReleaseDelay = 9.0f;
@@ -48,7 +52,4 @@ class WorkerSelectable : public eng::Component {
 
  private:
   static eng::Routine ShowFor(eng::Ref<eng::Object> panel, float seconds);
-
-  eng::Ref<StraightLooper> looper;
-  bool isPlayerInside = false;
 };

@@ -160,6 +160,9 @@ TEST_F(PlayGround, TheMarkedWorkerComesBackThroughTheFillerAndFollowsACharacterS
 
 TEST_F(PlayGround, ATakeBackWithoutACarryPointChangesNothingEvenOnAFullBase) {
   Start();
+  // The marked worker stands on StealerA's patrol: by the second touch, two seconds in, the
+  // stealer may be striking the player off the worker, which is not what this test is about.
+  Find("/StealerA")->SetActive(false);
   WarpPlayer(kFarAway);
   std::vector<eng::Ref<CoinGenerator>> placed;
   for (int i = 0; i < 10; ++i) placed.emplace_back(Place(i));

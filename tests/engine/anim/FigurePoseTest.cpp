@@ -104,6 +104,21 @@ TEST_F(FigurePoseTest, WorkerArmsSwingOppositeWhileWalkingAndRestWhenStopped) {
   EXPECT_TRUE(AtRest("Body"));
 }
 
+// A copy (Instantiate) of a walking figure poses its own limbs: its animator starts afresh in
+// Idle, so it holds its arm where it was copied, and the original's swing goes on untouched.
+TEST_F(FigurePoseTest, ACopyPosesItsOwnLimbs) {
+  Load(FigureScene(R"({"type": "Animator", "controller": "Worker"}, )"));
+  Anim()->SetFloat("Speed", 1);
+  ASSERT_TRUE(StepTo("Walk", 0.2f, 0.3f));
+  Object* copy = world->Instantiate(*world->FindByPath("/Figure"), {5, 0, 0}, Quat::Identity());
+  world->StepFrames(1, test::kFrame);
+  const Quat copied = copy->Find("LeftArm")->transform().localRotation;
+  ASSERT_TRUE(StepTo("Walk", 0.7f, 0.8f));
+  float expected = 30 * std::sin(6.2831853f * Anim()->GetCurrentAnimatorStateInfo().normalizedTime);
+  EXPECT_NEAR(SwingOf("LeftArm"), expected, 0.1f);
+  EXPECT_LT(Quat::Angle(copy->Find("LeftArm")->transform().localRotation, copied), 0.01f);
+}
+
 TEST_F(FigurePoseTest, PlayerAttackSwingsTheRightArmAndWeaponsDown) {
   Load(FigureScene(R"({"type": "Animator", "controller": "Player"}, )",
                    R"(, {"name": "Weapons", "position": [0.42, 0.7, 0.18], "rotation": [60, 0, 0]})"));

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/core/SceneAccess.h"
 #include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/SceneAccess.h"
 #include "engine/nav/Navigation.h"
 #include "engine/physics/Physics.h"
-#include "engine/core/Registry.h"
+#include "tests/support/NavChecks.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -25,15 +26,8 @@ using eng::NavMeshAgent;
 using eng::NavMeshHit;
 using eng::Vec3;
 
-float Flat(Vec3 a, Vec3 b) {
-  return std::hypot(a.x - b.x, a.z - b.z);
-}
-
-// The check game code uses to decide an agent has reached its destination.
-bool Arrived(const NavMeshAgent& a) {
-  return !a.PathPending() && a.RemainingDistance() <= a.stoppingDistance + 0.05f &&
-         (!a.HasPath() || a.Velocity().SqrLength() < 0.0001f);
-}
+using test::Arrived;
+using test::Flat;
 
 class Nav : public ::testing::Test {
  protected:
@@ -497,6 +491,30 @@ TEST_F(Nav, AnAgentWalksAroundAnObstacleAndArrivesAtTwoDestinationsInTurn) {
   EXPECT_FALSE(a->HasPath());
   EXPECT_EQ(a->RemainingDistance(), 0);
   EXPECT_TRUE(Arrived(*a));
+}
+
+// A copy (Instantiate) of a walking agent takes its settings and joins the crowd on its own: it
+// stands without a path where it was placed, and the original walks on.
+TEST_F(Nav, ACopyOfAWalkingAgentStandsOnItsOwn) {
+  Ground(30);
+  ASSERT_TRUE(Navigation().Build());
+  NavMeshAgent* a = Agent({-8, 0, 0});
+  a->speed = 2;
+  ASSERT_TRUE(a->SetDestination({8, 0, 0}));
+  world.StepSeconds(1);
+  ASSERT_TRUE(a->HasPath());
+  NavMeshAgent* copy =
+      world.Instantiate(a->object(), {0, 0, -8}, eng::Quat::Identity())->GetComponent<NavMeshAgent>();
+  EXPECT_FLOAT_EQ(copy->speed, 2);
+  EXPECT_TRUE(copy->IsOnNavMesh());
+  EXPECT_FALSE(copy->HasPath());
+  const Vec3 placed = copy->transform().Position();
+  world.StepSeconds(1);
+  EXPECT_TRUE(a->HasPath());
+  EXPECT_LT(Flat(copy->transform().Position(), placed), 0.05f);
+  ASSERT_TRUE(copy->SetDestination({0, 0, 8}));
+  EXPECT_GT(StepUntil([&] { return Arrived(*copy); }, 12), 0);
+  EXPECT_GT(Flat(a->transform().Position(), {-8, 0, 0}), 3.0f) << "the original kept its own way";
 }
 
 // A chaser sets its destination every frame, so every frame's path is new; it must still

@@ -453,6 +453,104 @@ TEST_F(Physics, LayersThatDoNotCollideNeverTriggerNorTouch) {
   EXPECT_NEAR(lands->transform().Position().y, -9, 0.05f);
 }
 
+// A standing collider is not posed again and a pair of standing colliders keeps its answer;
+// every change that can make or break a pair must still be seen, however it is made.
+TEST_F(Physics, AStandingPairNoticesEveryChangeThatMakesOrBreaksIt) {
+  struct Scene {
+    eng::Object* holder;   // at x = 5
+    eng::Object* visitor;  // under the holder at local x = 5: x = 10, clear of the volume
+    eng::SphereCollider* sphere;
+    eng::BoxCollider* volume;  // a 2 m trigger box at the origin
+    eng::Object* other;        // at x = -5
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> start, make, unmake;
+  };
+  const auto none = [](Scene&) {};
+  const Case cases[] = {
+      {.name = "its parent moved",
+       .start = none,
+       .make =
+           [](Scene& s) {
+             s.holder->transform().localPosition = {-5, 0, 0};
+           },
+       .unmake =
+           [](Scene& s) {
+             s.holder->transform().localPosition = {5, 0, 0};
+           }},
+      {.name = "its parent turned",
+       .start = none,
+       .make = [](Scene& s) { s.holder->transform().localRotation = eng::Quat::Euler(0, 180, 0); },
+       .unmake = [](Scene& s) { s.holder->transform().localRotation = eng::Quat(); }},
+      {.name = "its own position written",
+       .start = none,
+       .make =
+           [](Scene& s) {
+             s.visitor->transform().localPosition = {-5, 0, 0};
+           },
+       .unmake =
+           [](Scene& s) {
+             s.visitor->transform().localPosition = {5, 0, 0};
+           }},
+      {.name = "scaled",
+       .start = none,
+       .make =
+           [](Scene& s) {
+             s.visitor->transform().localScale = {20, 20, 20};
+           },
+       .unmake =
+           [](Scene& s) {
+             s.visitor->transform().localScale = {1, 1, 1};
+           }},
+      {.name = "its radius grown",
+       .start = none,
+       .make = [](Scene& s) { s.sphere->radius = 9.5f; },
+       .unmake = [](Scene& s) { s.sphere->radius = 0.5f; }},
+      {.name = "its centre moved",
+       .start = none,
+       .make =
+           [](Scene& s) {
+             s.sphere->center = {-10, 0, 0};
+           },
+       .unmake = [](Scene& s) { s.sphere->center = {}; }},
+      {.name = "put under another parent",
+       .start = none,
+       .make = [](Scene& s) { s.visitor->SetParent(s.other, false); },
+       .unmake = [](Scene& s) { s.visitor->SetParent(s.holder, false); }},
+      {.name = "the volume made a trigger",
+       .start =
+           [](Scene& s) {
+             s.volume->isTrigger = false;
+             s.visitor->transform().localPosition = {-5, 0, 0};
+           },
+       .make = [](Scene& s) { s.volume->isTrigger = true; },
+       .unmake = [](Scene& s) { s.volume->isTrigger = false; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world = test::MakeWorld(dir.Path());
+    Scene s;
+    s.volume = Box(Make("Volume", {0, 0, 0}), {2, 2, 2}, true);
+    s.holder = Make("Holder", {5, 0, 0}, false);
+    s.other = Make("Other", {-5, 0, 0}, false);
+    s.visitor = Make("Visitor", {5, 0, 0});
+    s.visitor->SetParent(s.holder, false);
+    s.sphere = Sphere(s.visitor, 0.5f, false);
+    c.start(s);
+    Step(2);
+    EXPECT_TRUE(TakeJournal().empty());
+    c.make(s);
+    Step();
+    EXPECT_EQ(TakeJournal(), (Lines{"Volume enter Visitor", "Visitor enter Volume"}));
+    Step(3);
+    EXPECT_TRUE(TakeJournal().empty()) << "a standing pair is told again";
+    c.unmake(s);
+    Step();
+    EXPECT_EQ(TakeJournal(), (Lines{"Volume exit Visitor", "Visitor exit Volume"}));
+  }
+}
+
 TEST_F(Physics, EveryTypeTakesItsFieldsFromSceneData) {
   ASSERT_TRUE(test::LoadSceneText(*world, R"({"objects": [
     {"name": "A", "components": [

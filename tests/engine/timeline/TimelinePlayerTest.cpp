@@ -1,7 +1,7 @@
 // Tests for TimelinePlayer: a clip of keyed tracks (position, rotation, active flag, camera)
 // plays by itself when its object starts, on game time, shows the world through its camera
 // while it plays, and stops (with one stopped notification) at its end, on Stop, or when its
-// object is switched off or destroyed.
+// object is switched off or destroyed. A copy (Instantiate) starts on its own.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -128,6 +128,23 @@ TEST_F(TimelineTest, WithoutPlayOnAwakeItWaitsAndStopIsHeardOnce) {
   player->Stop();
   player->Stop();
   EXPECT_EQ(stops, 1);
+}
+
+// A copy of a clip in mid-play is not mid-play: it starts from the beginning when its object
+// starts, and its stop is nobody's news but its own listeners'.
+TEST_F(TimelineTest, ACopyOfAPlayingClipStartsOverWithNoListeners) {
+  Load();
+  Frames(30);
+  auto* copy = world->Instantiate(*Find("/Clip"))->GetComponent<TimelinePlayer>();
+  EXPECT_FALSE(copy->IsPlaying());
+  EXPECT_EQ(copy->Time(), 0);
+  Frames(1);
+  EXPECT_TRUE(copy->IsPlaying()) << "played on awake";
+  EXPECT_NEAR(copy->Time(), test::kFrame, 1e-6);
+  copy->Stop();
+  EXPECT_EQ(stops, 0) << "the original's listener heard the copy";
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_NEAR(player->Time(), 31 * test::kFrame, 1e-5);
 }
 
 }  // namespace

@@ -70,14 +70,14 @@ TEST_F(PlacedWorker, TouchingTheWorkerPaysAtOnceAndOpensItsPanel) {
   EXPECT_EQ(Balance(), 1020);
   EXPECT_EQ(Sounds(), (Clips{"coin"}));
   EXPECT_TRUE(Shown("/Canvas/WorkerPanel"));
-  EXPECT_EQ(UIManager::Instance->activeWorker.Get(), w);
+  EXPECT_EQ(UIManager::Instance->run->activeWorker.Get(), w);
   EXPECT_TRUE(Shown("/Canvas/CoinEffect"));
   // Out and straight back in: nothing more to pay, no sound.
   Find("/Canvas/StealButton")->SetActive(true);
   WalkAway();
   EXPECT_FALSE(Shown("/Canvas/WorkerPanel"));
   EXPECT_FALSE(Shown("/Canvas/StealButton"));
-  EXPECT_FALSE(UIManager::Instance->activeWorker);
+  EXPECT_FALSE(UIManager::Instance->run->activeWorker);
   WalkToWorker(w);
   EXPECT_EQ(Balance(), 1020);
   EXPECT_TRUE(Sounds().empty());
@@ -139,6 +139,28 @@ TEST_F(PlacedWorker, AnUnboundCopyEarnsNothingAndSellsForThePriceAlone) {
   EXPECT_EQ(heard, (std::vector<int>{1100}));
   EXPECT_TRUE(a);
   EXPECT_EQ(Slot(0)->currentWorker.Get(), &a->object());
+}
+
+// A copy (Instantiate) of an earning, bound worker takes its settings and labels, never its
+// earning: it stores nothing, is bound to no slot and earns nothing until it is bound itself.
+// A copy of a reserved slot is free.
+TEST_F(PlacedWorker, ACopyOfAnEarningWorkerOrAReservedSlotStartsWithNothing) {
+  Load(2);
+  CoinGenerator* w = Place(0);
+  Seconds(2.5f);  // 15 stored
+  Slot(1)->ReserveSlot();
+  auto* copy =
+      world->Instantiate(w->object(), {-20, 0, -20}, eng::Quat::Identity())->GetComponent<CoinGenerator>();
+  auto* freeSlot = world->Instantiate(Slot(1)->object())->GetComponent<BaseSlot>();
+  EXPECT_EQ(copy->StoredCoins(), 0);
+  EXPECT_EQ(copy->MySlot(), nullptr);
+  EXPECT_FALSE(copy->IsStolen());
+  EXPECT_EQ(copy->sellPrice, w->sellPrice);
+  EXPECT_TRUE(Slot(1)->IsReserved());
+  EXPECT_FALSE(freeSlot->IsReserved());
+  Seconds(3);
+  EXPECT_EQ(copy->StoredCoins(), 0) << "no earning routine came with the copy";
+  EXPECT_EQ(w->StoredCoins(), 30);
 }
 
 class StealBack : public BaseWorld {

@@ -235,6 +235,25 @@ TEST_F(Melee, HaltsInsideItsReachAndStrikesEvery1_7SecondsWhileThePlayerStaysThe
   EXPECT_GT(eng::Vec3::Dot(enemy->transform().Forward(), toPlayer.Normalized()), 0.99f);
 }
 
+// A copy (Instantiate) of an enemy in the middle of an attack takes its settings and starts from
+// the beginning: patrolling with its own weapon switched off, while the original strikes on.
+TEST_F(Melee, ACopyOfAnAttackingEnemyStartsPatrollingWithItsOwnWeaponOff) {
+  SceneOptions o;
+  o.playerAt = {1.5f, 0, 0};
+  Load(o);
+  ASSERT_GT(FramesUntil([&] { return weapon->IsEnabled(); }, 2), 0) << "in the hit window";
+  eng::Object* copy = world->Instantiate(*enemy, {30, 0, 30}, eng::Quat::Identity());
+  auto* twin = copy->GetComponent<EnemyAI>();
+  EXPECT_EQ(twin->CurrentState(), State::Patrolling);
+  EXPECT_FALSE(twin->IsStunned());
+  EXPECT_EQ(twin->chaseRange, ai->chaseRange);
+  EXPECT_FALSE(copy->Find("RightArm/Weapon")->GetComponent<eng::Collider>()->IsEnabled());
+  EXPECT_TRUE(weapon->IsEnabled()) << "the original's swing goes on";
+  Step(60);
+  EXPECT_EQ(twin->CurrentState(), State::Patrolling) << "the player is out of its range";
+  EXPECT_EQ(ai->CurrentState(), State::Attacking);
+}
+
 TEST_F(Melee, StoppingDistanceComesFromTheAttackRangeOnceOnTheFirstFrame) {
   struct Case {
     float attackRange;

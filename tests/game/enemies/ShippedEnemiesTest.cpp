@@ -115,6 +115,24 @@ TEST_F(ShippedEnemies, AGuardsBlowShovesThePlayerAShortWayAndLeavesTimeToAct) {
   EXPECT_GT(Flat(blows.front().from, enemy->transform().Position()), 0.5f);
 }
 
+// A copy of a player in the middle of a shove takes the settings, not the shove.
+TEST_F(ShippedEnemies, ACopyOfAShovedPlayerIsNotReacting) {
+  Load("MeleeEnemy", {0, 0, 0}, {0, 0.05f, 3});
+  auto* reaction = player->GetComponent<PlayerHitReaction>();
+  ASSERT_TRUE(reaction);
+  for (int frame = 0; frame < 12 * 60 && !reaction->IsReacting(); ++frame) world->Step(test::kFrame);
+  ASSERT_TRUE(reaction->IsReacting()) << "the guard landed no blow";
+  eng::Object* holder = world->CreateObject("Copies");
+  holder->SetActive(false);
+  eng::Object* copy = world->Instantiate(*player, holder);
+  ASSERT_TRUE(copy);
+  auto* copied = copy->GetComponent<PlayerHitReaction>();
+  ASSERT_TRUE(copied);
+  EXPECT_FALSE(copied->IsReacting());
+  EXPECT_EQ(copied->shoveDistance, reaction->shoveDistance);
+  EXPECT_TRUE(reaction->IsReacting()) << "the original's shove runs on";
+}
+
 TEST_F(ShippedEnemies, AShoveStopsAtAWall) {
   Load("MeleeEnemy", {-1.6f, 0, 0}, {0, 0.05f, 0}, 0.8f);
   auto* reaction = player->GetComponent<PlayerHitReaction>();

@@ -91,6 +91,27 @@ TEST_F(StealerTest, TakesANormalWorkerInReachAndSetsItDownOnTheDropPointsInTurn)
   for (CoinGenerator* worker : delivered) EXPECT_EQ(worker->object().Parent(), nullptr);
 }
 
+// A copy (Instantiate) of a stealer carrying a worker takes its settings and a copy of what sits
+// on its head, but not the theft: it carries nothing, has no target and patrols.
+TEST_F(StealerTest, ACopyOfACarryingStealerCarriesNothing) {
+  StealerOptions o;
+  o.triggerRadius = 14;
+  Load({o});
+  EnemyStealerAI* stealer = Stealer();
+  CoinGenerator* worker = Place(0);
+  ASSERT_GT(StepUntil([&] { return OnHeadOf(worker, "Stealer"); }, 10), 0);
+  eng::Object* copy = world->Instantiate(*Find("/Stealer"), {0, 0, -12}, eng::Quat::Identity());
+  auto* twin = copy->GetComponent<EnemyStealerAI>();
+  EXPECT_TRUE(stealer->IsCarrying());
+  EXPECT_FALSE(twin->IsCarrying());
+  EXPECT_EQ(twin->CurrentWorker(), nullptr);
+  EXPECT_EQ(twin->CurrentState(), State::Patrol);
+  EXPECT_EQ(twin->stealReach, stealer->stealReach);
+  Seconds(0.5f);
+  EXPECT_FALSE(twin->IsCarrying());
+  EXPECT_EQ(stealer->CurrentWorker(), worker) << "the original carries on";
+}
+
 TEST_F(StealerTest, ASecondTakeWithinTwoSecondsRestartsTheMessageButAnotherStealersEndHidesIt) {
   // One stealer two metres from its base: it takes, delivers at once and takes again.
   {

@@ -247,21 +247,21 @@ TEST_F(HudWatchAd, ButtonIsBoundOnceAndAPressAsksForOneVideo) {
   EXPECT_EQ(SavedWeapon(), 2);
   EXPECT_FALSE(Find("/PickupA")->ActiveSelf()) << "consumed";
   EXPECT_FALSE(WatchShown());
-  EXPECT_EQ(UIManager::Instance->pendingWeaponIndex, -1);
+  EXPECT_EQ(UIManager::Instance->run->pendingWeaponIndex, -1);
 }
 
 TEST_F(HudWatchAd, TheRewardPaysWhatWasOfferedAtThePressAfterThePlayerWalkedOn) {
   WalkTo({0, 0, 0});
   WatchButton()->Click();
   WalkTo({10, 0, 0});  // off A (which forgets it) and on to B before the reward arrives
-  ASSERT_EQ(UIManager::Instance->pendingWeaponIndex, 1);
+  ASSERT_EQ(UIManager::Instance->run->pendingWeaponIndex, 1);
   ASSERT_TRUE(PayReward());
   EXPECT_EQ(Held(), "001") << "A's weapon, not B's and not nothing";
   EXPECT_EQ(SavedWeapon(), 2);
   EXPECT_FALSE(Find("/PickupA")->ActiveSelf());
   EXPECT_TRUE(Find("/PickupB")->ActiveSelf());
   EXPECT_TRUE(WatchShown()) << "B's offer stays up";
-  EXPECT_EQ(UIManager::Instance->pendingWeaponIndex, 1);
+  EXPECT_EQ(UIManager::Instance->run->pendingWeaponIndex, 1);
 
   // A pickup gone before its reward: the weapon is still the player's.
   ads->ReadyMediation();

@@ -48,23 +48,23 @@ TEST_F(Hud, BuyButtonFollowsTheTouchedWalkerAndBuysIt) {
   WalkTo(kAtWalker);
   auto* walker = Find("/Walker")->GetComponent<WorkerSelectable>();
   EXPECT_TRUE(Shown("/Canvas/BuyButton"));
-  EXPECT_EQ(UIManager::Instance->currentWorker.Get(), walker);
+  EXPECT_EQ(UIManager::Instance->run->currentWorker.Get(), walker);
   Sounds();
   ASSERT_TRUE(buy->Click());
   EXPECT_EQ(Balance(), 990);
   EXPECT_EQ(HudCoins(), "$ 990");
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"cash"}));
   EXPECT_TRUE(Slot(0)->IsReserved());
-  EXPECT_EQ(walker->reservedSlot.Get(), Slot(0));
+  EXPECT_EQ(walker->run->reservedSlot.Get(), Slot(0));
   EXPECT_FALSE(Shown("/Canvas/BuyButton"));
-  EXPECT_FALSE(UIManager::Instance->currentWorker);
+  EXPECT_FALSE(UIManager::Instance->run->currentWorker);
 
   // Shown and hidden directly, and a remembered worker that is gone is not bought.
   UIManager::Instance->ShowBuyButton(walker);
   EXPECT_TRUE(Shown("/Canvas/BuyButton"));
   UIManager::Instance->HideBuyButton();
   EXPECT_FALSE(Shown("/Canvas/BuyButton"));
-  EXPECT_FALSE(UIManager::Instance->currentWorker);
+  EXPECT_FALSE(UIManager::Instance->run->currentWorker);
   UIManager::Instance->ShowBuyButton(walker);
   world->Destroy(&walker->object());
   buy->Click();
@@ -111,7 +111,7 @@ TEST_F(Hud, WorkerPanelCollectsAndSells) {
   EXPECT_EQ(heard, (std::vector<int>{1020, 1120}));
   EXPECT_FALSE(ref);
   EXPECT_FALSE(Shown("/Canvas/WorkerPanel"));
-  EXPECT_FALSE(UIManager::Instance->activeWorker);
+  EXPECT_FALSE(UIManager::Instance->run->activeWorker);
   EXPECT_FALSE(Slot(0)->HasWorker());
 
   // With no worker remembered the buttons still play the effect, and sell still closes.

@@ -257,8 +257,8 @@ TEST_F(Attack, WaveKnockbackArcsToTheLandingPointAndRecovers) {
   // Landed: the controller is back with its movement state cleared, the animator restarted.
   EXPECT_TRUE(Controller()->IsEnabled());
   EXPECT_TRUE(Player()->GetComponent<eng::CharacterController>()->IsEnabled());
-  EXPECT_EQ(Controller()->_verticalVelocity, 0);
-  EXPECT_EQ(Controller()->_rotationVelocity, 0);
+  EXPECT_EQ(Controller()->run->_verticalVelocity, 0);
+  EXPECT_EQ(Controller()->run->_rotationVelocity, 0);
   auto* inputs = Player()->GetComponent<ThirdPersonInputs>();
   EXPECT_EQ(inputs->move, eng::Vec2{});
   EXPECT_EQ(inputs->look, eng::Vec2{});
@@ -274,6 +274,22 @@ TEST_F(Attack, WaveKnockbackArcsToTheLandingPointAndRecovers) {
   EXPECT_TRUE(emoji->ActiveSelf());
   Frames(8);
   EXPECT_FALSE(emoji->ActiveSelf());
+}
+
+// A copy (Instantiate) of a player in mid-arc takes the settings only: it is not knocked back,
+// holds no carry point and is hit by the next wave it meets.
+TEST_F(Attack, ACopyOfAKnockedBackPlayerStartsAfresh) {
+  Load();
+  addon->RefreshHeadPoint(&Player()->Find("Emoji")->transform());
+  IntoWave();
+  ASSERT_TRUE(addon->IsKnockedBack());
+  eng::Object* copy = world->Instantiate(*Player(), {-30, 0, 30}, eng::Quat::Identity());
+  auto* twin = copy->GetComponent<AttackSimpleAddon>();
+  EXPECT_FALSE(twin->IsKnockedBack());
+  EXPECT_EQ(twin->HeadPoint(), nullptr);
+  EXPECT_NE(addon->HeadPoint(), nullptr);
+  EXPECT_EQ(twin->knockTime, addon->knockTime);
+  EXPECT_EQ(twin->controller.Get(), copy->GetComponent<ThirdPersonController>()) << "its own controller";
 }
 
 TEST_F(Attack, OneArcAtATimeAndTheNextWaveKnocksBackAgain) {

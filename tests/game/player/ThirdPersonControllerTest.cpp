@@ -90,7 +90,7 @@ TEST_F(PlayerController, SpeedBandAndRounding) {
     inputs->analogMovement = c.analog;
     Stick(0, c.stickY);
     Step(c.frames);
-    EXPECT_FLOAT_EQ(controller->_speed, c.speed);
+    EXPECT_FLOAT_EQ(controller->run->_speed, c.speed);
   }
 }
 
@@ -105,12 +105,12 @@ TEST_F(PlayerController, StickReleasedSlowsToExactlyZeroKeepingFacing) {
   std::vector<float> speeds;
   for (int i = 0; i < 60; ++i) {
     Step();
-    speeds.push_back(controller->_speed);
+    speeds.push_back(controller->run->_speed);
   }
   EXPECT_TRUE(std::is_sorted(speeds.rbegin(), speeds.rend())) << "the speed only decays";
   EXPECT_GT(speeds.front(), 1.0f);
   EXPECT_EQ(speeds.back(), 0.0f);
-  EXPECT_EQ(controller->_animationBlend, 0.0f);
+  EXPECT_EQ(controller->run->_animationBlend, 0.0f);
   // It coasted on along its last travel direction and kept its facing.
   EXPECT_GT(Position().x - before.x, 0.1f);
   EXPECT_NEAR(Position().z, before.z, 1e-3f);
@@ -202,7 +202,7 @@ TEST_F(PlayerController, WalksAndSprintsForwardOnFlatGround) {
     EXPECT_NEAR(p1.y, 0, 0.03f) << "stays on the ground";
     EXPECT_TRUE(controller->Grounded);
     EXPECT_NEAR(Yaw(), 0, 1e-3f);
-    EXPECT_EQ(controller->_speed, c.speed);
+    EXPECT_EQ(controller->run->_speed, c.speed);
     EXPECT_NEAR(animator->GetFloat("Speed"), c.speed, 0.01f);
     EXPECT_EQ(animator->GetFloat("MotionSpeed"), 1.0f);
     EXPECT_TRUE(animator->GetBool("Grounded"));
@@ -252,14 +252,14 @@ TEST_F(PlayerController, HeldJumpJumpsAfterEachJumpTimeout) {
   float previousVv = 0;
   for (int frame = 1; frame <= 240; ++frame) {
     Step();
-    if (controller->_verticalVelocity > 5.0f && previousVv <= 0) {
+    if (controller->run->_verticalVelocity > 5.0f && previousVv <= 0) {
       jumps.push_back(frame);
-      EXPECT_NEAR(controller->_verticalVelocity, 6.0f - 15.0f * test::kFrame, 1e-4f);
+      EXPECT_NEAR(controller->run->_verticalVelocity, 6.0f - 15.0f * test::kFrame, 1e-4f);
       EXPECT_TRUE(animator->GetBool("Jump"));
     }
     if (controller->Grounded && !wasGrounded) landings.push_back(frame);
     wasGrounded = controller->Grounded;
-    previousVv = controller->_verticalVelocity;
+    previousVv = controller->run->_verticalVelocity;
   }
   ASSERT_GE(jumps.size(), 2u);
   ASSERT_GE(landings.size(), 1u);
@@ -287,7 +287,7 @@ TEST_F(PlayerController, FreeFallAfterFallTimeoutAndAnUncappedFall) {
   In().SetButton("Jump", false);
   Step(300 - 13);
   // 300 frames of -15 × dt each: well past the "terminal" 53.
-  EXPECT_NEAR(controller->_verticalVelocity, -15.0f * 300 * test::kFrame, 0.05f);
+  EXPECT_NEAR(controller->run->_verticalVelocity, -15.0f * 300 * test::kFrame, 0.05f);
 }
 
 // Gravity acts only while the vertical speed is below +53: a limit on rising, not on falling.
@@ -301,9 +301,9 @@ TEST_F(PlayerController, GravityStepAroundTheTerminalVelocity) {
     Load();
     controller->GroundLayers = 0;  // never grounded: gravity all the time
     Step();
-    controller->_verticalVelocity = c.before;
+    controller->run->_verticalVelocity = c.before;
     Step();
-    EXPECT_NEAR(controller->_verticalVelocity, c.after, 1e-4f);
+    EXPECT_NEAR(controller->run->_verticalVelocity, c.after, 1e-4f);
   }
 }
 
@@ -418,8 +418,8 @@ TEST_F(PlayerController, CameraTargetPitchClampsAndYawWrap) {
     Look(c.lookX, c.lookY);
     Step(c.frames);
     const float pitch = c.pitch == kTop ? controller->TopClamp : c.pitch == kBottom ? controller->BottomClamp : c.pitch;
-    EXPECT_NEAR(controller->targetYaw, c.yaw, 1e-3f);
-    EXPECT_NEAR(controller->targetPitch, pitch, 1e-3f);
+    EXPECT_NEAR(controller->run->targetYaw, c.yaw, 1e-3f);
+    EXPECT_NEAR(controller->run->targetPitch, pitch, 1e-3f);
     // The target's rotation is the two angles (a positive pitch tips its forward down).
     eng::Vec3 f = CameraRoot()->transform().Forward();
     EXPECT_NEAR(f.y, -std::sin((pitch + controller->CameraAngleOverride) * eng::kDeg2Rad), 1e-4f);
@@ -433,14 +433,14 @@ TEST_F(PlayerController, CameraTurnSpeedLockAndRotationResetEveryLateFrame) {
   controller->CameraRotationSpeed = 5;  // scene data's value does not survive the first frame
   Look(3, 0);
   Step();
-  EXPECT_NEAR(controller->targetYaw, 6, 1e-4f);
+  EXPECT_NEAR(controller->run->targetYaw, 6, 1e-4f);
   controller->SetRotationSpeed(0);
   Step(3);
-  EXPECT_NEAR(controller->targetYaw, 6, 1e-4f);
+  EXPECT_NEAR(controller->run->targetYaw, 6, 1e-4f);
   controller->SetRotationSpeed(2);
   controller->LockCameraPosition = true;
   Step(3);
-  EXPECT_NEAR(controller->targetYaw, 6, 1e-4f);
+  EXPECT_NEAR(controller->run->targetYaw, 6, 1e-4f);
   // Without a turn the target's rotation is still rewritten from the two angles.
   Look(0, 0);
   CameraRoot()->transform().SetRotation(eng::Quat::Euler(0, 180, 0));
@@ -453,7 +453,7 @@ TEST_F(PlayerController, CameraTurnSpeedLockAndRotationResetEveryLateFrame) {
   Stick(0, 1);
   eng::Vec3 at = Position();
   Step(10);
-  EXPECT_NEAR(controller->targetYaw, 6, 1e-4f);
+  EXPECT_NEAR(controller->run->targetYaw, 6, 1e-4f);
   EXPECT_NEAR(eng::Vec3::Distance(Position(), at), 0, 1e-5f);
 }
 

@@ -139,18 +139,18 @@ TEST_F(Weapons, PickupShowsTheWatchButtonWhileThePlayerStandsInIt) {
   EXPECT_FALSE(WatchShown());
   WalkTo({0, 0, 0});
   EXPECT_TRUE(WatchShown());
-  EXPECT_EQ(UIManager::Instance->pendingWeaponIndex, 2);
-  EXPECT_EQ(UIManager::Instance->pendingWeaponManager.Get(), Manager());
+  EXPECT_EQ(UIManager::Instance->run->pendingWeaponIndex, 2);
+  EXPECT_EQ(UIManager::Instance->run->pendingWeaponManager.Get(), Manager());
   // The next pickup replaces the first; leaving it hides the button and forgets both.
   WalkTo({10, 0, 0});
   EXPECT_TRUE(WatchShown());
-  EXPECT_EQ(UIManager::Instance->pendingWeaponIndex, 1);
-  EXPECT_EQ(UIManager::Instance->currentRewardSource.Get(),
+  EXPECT_EQ(UIManager::Instance->run->pendingWeaponIndex, 1);
+  EXPECT_EQ(UIManager::Instance->run->currentRewardSource.Get(),
             Find("/Pickup1")->GetComponent<RewardableObject>());
   WalkTo({-30, 0, 0});
   EXPECT_FALSE(WatchShown());
-  EXPECT_EQ(UIManager::Instance->pendingWeaponIndex, -1);
-  EXPECT_FALSE(UIManager::Instance->pendingWeaponManager);
+  EXPECT_EQ(UIManager::Instance->run->pendingWeaponIndex, -1);
+  EXPECT_FALSE(UIManager::Instance->run->pendingWeaponManager);
 
   // The manager must sit on the "Player" collider's own object.
   world->Destroy(Manager());

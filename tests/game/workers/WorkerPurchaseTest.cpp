@@ -123,10 +123,10 @@ TEST_F(WorkerPurchase, PressOutcomes) {
     EXPECT_EQ(CashSounds(), c.cash);
     EXPECT_EQ(ButtonShown(), c.buttonAfter);
     if (c.buttonAfter) {
-      EXPECT_EQ(UIManager::Instance->currentWorker, selectable) << "still current";
+      EXPECT_EQ(UIManager::Instance->run->currentWorker, selectable) << "still current";
     }
     EXPECT_EQ(Slot(0)->IsReserved(), c.bought || c.baseFull);
-    EXPECT_EQ(selectable->reservedSlot == Slot(0), c.bought);
+    EXPECT_EQ(selectable->run->reservedSlot == Slot(0), c.bought);
     for (const char* p : {"NotEnoughCoins", "NotFreeSlot"})
       EXPECT_EQ(Panel(p), c.panel && std::string(c.panel) == p) << p;
 
@@ -153,7 +153,7 @@ TEST_F(WorkerPurchase, TheButtonFollowsTheLastWorkerEnteredAndHidesOnAnyExit) {
   eng::Object* b = Walkers()[1];
   ASSERT_TRUE(StepUntil([&] { return b->ActiveInHierarchy(); }, 1));
   Step(3);
-  auto current = [] { return UIManager::Instance->currentWorker.Get(); };
+  auto current = [] { return UIManager::Instance->run->currentWorker.Get(); };
   auto* selA = a->GetComponent<WorkerSelectable>();
   auto* selB = b->GetComponent<WorkerSelectable>();
 
@@ -272,7 +272,7 @@ TEST_F(WorkerPurchase, AWorkerThatCannotWalkIsNotSoldAndKeepsTheCoinsAndTheSlot)
   EXPECT_EQ(CashSounds(), 0u);
   EXPECT_FALSE(Slot(0)->IsReserved());
   EXPECT_EQ(BaseSlotManager::Instance->GetFreeSlot(), Slot(0));
-  EXPECT_EQ(stray->GetComponent<WorkerSelectable>()->reservedSlot, nullptr);
+  EXPECT_EQ(stray->GetComponent<WorkerSelectable>()->run->reservedSlot, nullptr);
   EXPECT_FALSE(Panel("NotEnoughCoins"));
   EXPECT_FALSE(Panel("NotFreeSlot"));
   ASSERT_EQ(log.Count(eng::LogLevel::Warning), 1u);

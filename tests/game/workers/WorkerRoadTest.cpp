@@ -123,7 +123,7 @@ TEST_F(WorkerRoad, ABoughtWorkerBecomesAPlacedWorkerAndIsReplacedOnlyAfterTheRel
     EXPECT_FALSE(slot->IsReserved());
     EXPECT_LT(Flat(Pos(*slot->currentWorker), Pos(slot->object())), 0.01f);
     EXPECT_NE(slot->currentWorker->GetComponent<CoinGenerator>(), nullptr);
-    EXPECT_EQ(bought->GetComponent<WorkerSelectable>()->reservedSlot, nullptr);
+    EXPECT_EQ(bought->GetComponent<WorkerSelectable>()->run->reservedSlot, nullptr);
     double arrived = Now();
     bool back = StepUntil([&] { return bought->ActiveInHierarchy(); }, 2.5);
     if (afterRelease) {
